@@ -201,7 +201,12 @@ bool parsePrograms(std::istream& in, const char* source, const Plugin& plugin,
       if (stereoLine != 0)
         return fail(lineNo, "'Stereo' set twice in program " + std::to_string(program.number));
       if (text != kStereoWide && text != kStereoCentre)
-        return fail(lineNo, "'" + std::string(text) + "' is not a setting of 'Stereo' (Centre, Wide)");
+      {
+        // Piece by piece for the same false -Wrestrict as below.
+        std::string message = "'";
+        message.append(text).append("' is not a setting of 'Stereo' (Centre, Wide)");
+        return fail(lineNo, message);
+      }
       program.wide = text == kStereoWide;
       stereoLine = lineNo;
       continue;
