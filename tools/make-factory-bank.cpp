@@ -11,7 +11,8 @@
 //       writes it as a 32-bit float WAV file at 48 kHz.
 //   kelva-make-factory-bank <programs.txt> --check
 //       holds a four-note chord on every program and prints its peak and
-//       loudest RMS; fails when a program is silent, clips or produces NaN.
+//       loudest RMS, the balance of its channels and its side/mid energy
+//       ratio; fails when a program is silent, clips or produces NaN.
 //
 // Any error in the source stops the tool with a message naming the line and
 // exit status 1.
@@ -27,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -174,6 +176,9 @@ struct Measure
   // as sounding as well as held pads.
   double loudestRms = 0;
   bool finite = true;
+  // Energies of the channels and of their difference and sum: the stereo
+  // image in numbers. Side/mid is 0 (-inf dB) for identical channels.
+  double left = 0, right = 0, side = 0, mid = 0;
 };
 
 Measure measure(const std::vector<float>& interleaved)
@@ -181,6 +186,17 @@ Measure measure(const std::vector<float>& interleaved)
   constexpr size_t kWindow = static_cast<size_t>(kSampleRate / 20) * 2;
   Measure m;
   double sum = 0;
+  for (size_t i = 0; i + 1 < interleaved.size(); i += 2)
+  {
+    const double l = interleaved[i], r = interleaved[i + 1];
+    if (std::isfinite(l) && std::isfinite(r))
+    {
+      m.left += l * l;
+      m.right += r * r;
+      m.side += (l - r) * (l - r);
+      m.mid += (l + r) * (l + r);
+    }
+  }
   for (size_t i = 0; i < interleaved.size(); ++i)
   {
     const double x = interleaved[i];
@@ -227,6 +243,12 @@ int usage()
 double toDb(double x)
 {
   return x > 0 ? 20 * std::log10(x) : -999;
+}
+
+// Energy ratio in dB; -999 when the numerator is 0.
+double ratioDb(double a, double b)
+{
+  return a > 0 && b > 0 ? 10 * std::log10(a / b) : -999;
 }
 
 } // namespace
@@ -301,15 +323,20 @@ int main(int argc, char** argv)
     int failures = 0;
     for (const factory::Program& p : programs)
     {
-      // A fresh reset per program, as after loading it into a new instance.
-      Audition audition(kelva);
-      kelva.RestorePreset(p.number);
+      // A new instance per program: the delay's filters and histories
+      // survive a reset, and what the previous program left there would
+      // colour this one's image.
+      auto fresh = std::make_unique<Kelva>();
+      factory::setProgramValues(*fresh, p);
+      Audition audition(*fresh);
       const std::vector<float> audio = audition.play(chordEvents(), kChordHold + kChordTail);
       const Measure m = measure(audio);
       const bool ok = m.finite && m.peak < 1.0 && m.loudestRms > kSilenceFloor;
       failures += ok ? 0 : 1;
-      std::printf("[%02d] %-24s peak %.3f (%6.1f dBFS)  RMS %.4f (%6.1f dBFS)%s\n", p.number,
-                  p.name.c_str(), m.peak, toDb(m.peak), m.loudestRms, toDb(m.loudestRms),
+      std::printf("[%02d] %-24s peak %.3f (%6.1f dBFS)  RMS %.4f (%6.1f dBFS)  "
+                  "L/R %+5.1f dB  side/mid %6.1f dB  %s%s\n",
+                  p.number, p.name.c_str(), m.peak, toDb(m.peak), m.loudestRms, toDb(m.loudestRms),
+                  ratioDb(m.left, m.right), ratioDb(m.side, m.mid), p.wide ? "wide" : "centre",
                   ok ? "" : "  FAIL");
     }
     return failures == 0 ? 0 : 1;

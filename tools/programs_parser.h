@@ -18,6 +18,11 @@
 // bare name means the switch, the depth is written "Joy FM Depth" and
 // "Joy fcM Depth".
 //
+// One line is not a parameter: "Stereo = Wide" declares that the program is
+// meant to sound wide, its two channels different; without it ("Stereo =
+// Centre") both channels must carry the same signal. The bank does not store
+// it; the tests hold every program to it.
+//
 // Reading is strict, because a typo in a factory program would otherwise
 // ship silently: an unknown name, a value outside the parameter's range, an
 // unknown text, a parameter set twice in one block, a program number outside
@@ -40,6 +45,10 @@ namespace factory
 inline constexpr size_t kMaxNameLength = 24;
 // Appended to a shared name to address the continuous member of the pair.
 inline constexpr std::string_view kDepthSuffix = " Depth";
+// The line that declares a program's stereo image, and its two settings.
+inline constexpr std::string_view kStereoName = "Stereo";
+inline constexpr std::string_view kStereoCentre = "Centre";
+inline constexpr std::string_view kStereoWide = "Wide";
 
 struct Setting
 {
@@ -54,6 +63,8 @@ struct Program
   std::vector<Setting> settings;
   // Line of the program's header in the source.
   int line = 0;
+  // Meant to sound wide: left and right differ. Otherwise they are equal.
+  bool wide = false;
 };
 
 namespace detail
@@ -130,6 +141,8 @@ bool parsePrograms(std::istream& in, const char* source, const Plugin& plugin,
   const int count = plugin.NPresets();
   std::vector<int> headerLine(static_cast<size_t>(count), 0);
   int lineNo = 0;
+  // Line of the current block's stereo declaration, 0 while it has none.
+  int stereoLine = 0;
 
   const auto fail = [&](int line, const std::string& what) {
     error = std::string(source) + ":" + std::to_string(line) + ": " + what;
@@ -169,6 +182,7 @@ bool parsePrograms(std::istream& in, const char* source, const Plugin& plugin,
       if (!std::all_of(name.begin(), name.end(), [](char c) { return c >= 0x20 && c < 0x7f; }))
         return fail(lineNo, "name '" + std::string(name) + "' holds a character outside printable ASCII");
       headerLine[static_cast<size_t>(number)] = lineNo;
+      stereoLine = 0;
       programs.push_back(Program{number, std::string(name), {}, lineNo});
       continue;
     }
@@ -180,6 +194,23 @@ bool parsePrograms(std::istream& in, const char* source, const Plugin& plugin,
       return fail(lineNo, "parameter line before the first program header");
     const std::string_view name = detail::trim(line.substr(0, equals));
     const std::string_view text = detail::trim(line.substr(equals + 1));
+
+    if (name == kStereoName)
+    {
+      Program& program = programs.back();
+      if (stereoLine != 0)
+        return fail(lineNo, "'Stereo' set twice in program " + std::to_string(program.number));
+      if (text != kStereoWide && text != kStereoCentre)
+      {
+        // Piece by piece for the same false -Wrestrict as below.
+        std::string message = "'";
+        message.append(text).append("' is not a setting of 'Stereo' (Centre, Wide)");
+        return fail(lineNo, message);
+      }
+      program.wide = text == kStereoWide;
+      stereoLine = lineNo;
+      continue;
+    }
 
     const int idx = findParam(plugin, name);
     if (idx < 0)

@@ -48,12 +48,24 @@ struct Measure
   double peak = 0;
   double loudestRms = 0;
   bool finite = true;
+  // Left energy over right energy, in dB.
+  double balanceDb = 0;
 };
 
-// Peak and the RMS of the loudest 50 ms window over both channels.
+double energy(const std::vector<double>& channel)
+{
+  double sum = 0;
+  for (double x : channel)
+    sum += x * x;
+  return sum;
+}
+
+// Peak and the RMS of the loudest 50 ms window over both channels, and the
+// balance of the channels.
 Measure measure(const std::vector<double>& left, const std::vector<double>& right, size_t window)
 {
   Measure m;
+  m.balanceDb = 10 * std::log10(energy(left) / energy(right));
   for (const std::vector<double>* channel : {&left, &right})
     for (size_t start = 0; start + window <= channel->size(); start += window)
     {
@@ -112,13 +124,16 @@ TEST(FactoryBank, NoTwoProgramsShareANameOrSoundTheSame)
 }
 
 // Every program, fresh from the bank, holding a four-note chord at velocity
-// 100 and releasing it: audible, below full scale, never NaN.
+// 100 and releasing it: audible, below full scale, never NaN, and neither
+// channel much louder than the other.
 TEST(FactoryBank, EveryProgramSoundsAChordWithoutClipping)
 {
   constexpr double kRate = 48000;
   constexpr int kChord[] = {48, 55, 60, 64};
   // About -40 dBFS at the loudest moment.
   constexpr double kSilenceFloor = 0.01;
+  // A wide program leans to one side by a pan knob's nudge at most.
+  constexpr double kMaxLeanDb = 3;
 
   for (int k = 0; k < Kelva::kNumPrograms; ++k)
   {
@@ -139,6 +154,30 @@ TEST(FactoryBank, EveryProgramSoundsAChordWithoutClipping)
     EXPECT_TRUE(m.finite);
     EXPECT_LT(m.peak, 1.0);
     EXPECT_GT(m.loudestRms, kSilenceFloor);
+    EXPECT_LT(std::fabs(m.balanceDb), kMaxLeanDb);
+  }
+}
+
+// The source declares which programs sound wide; the bank must deliver it:
+// two different channels from the first chord on, and for every other
+// program the very same signal in both.
+TEST(FactoryBank, ProgramsMarkedWideDifferLeftFromRightAndTheRestAreCentred)
+{
+  KelvaRig source;
+  const std::vector<factory::Program> programs = readFactorySource(source.kelva);
+  ASSERT_EQ(programs.size(), static_cast<size_t>(Kelva::kNumPrograms));
+  for (const factory::Program& program : programs)
+  {
+    SCOPED_TRACE(program.name);
+    KelvaRig rig;
+    ASSERT_TRUE(rig.kelva.LoadBankFromFXB(KELVA_FACTORY_BANK_PATH));
+    ASSERT_TRUE(rig.kelva.RestorePreset(program.number));
+    std::vector<double> left, right;
+    for (int note : {48, 55, 60, 64})
+      rig.noteOn(note, 100);
+    rig.render(24000, 512, left, right);
+    ASSERT_GT(energy(left) + energy(right), 0.0);
+    EXPECT_EQ(left != right, program.wide);
   }
 }
 
@@ -162,6 +201,21 @@ TEST(FactoryBankSource, SharedNamesMeanTheSwitchAndDepthIsSpelledOut)
   EXPECT_EQ(last.settings[2].value, 9217);
 }
 
+TEST(FactoryBankSource, StereoLineDeclaresAWideProgram)
+{
+  KelvaRig rig;
+  std::vector<factory::Program> programs;
+  std::string error;
+  ASSERT_TRUE(parse(rig.kelva, "[0] Wide Pad\nStereo = Wide\nStr Pan = 0.3\n[1] Mono Bass\nStereo = Centre\n" +
+                                   everyProgram().substr(everyProgram().find("[2]")),
+                    programs, error))
+    << error;
+  EXPECT_TRUE(programs[0].wide);
+  ASSERT_EQ(programs[0].settings.size(), 1u);  // not a parameter
+  EXPECT_FALSE(programs[1].wide);
+  EXPECT_FALSE(programs[2].wide);
+}
+
 TEST(FactoryBankSource, AMistakeStopsTheBuildNamingTheLine)
 {
   struct Case
@@ -181,6 +235,8 @@ TEST(FactoryBankSource, AMistakeStopsTheBuildNamingTheLine)
     {"unknown text", two + "Phaser = Type 3\n", "src:2: 'Type 3' is not a setting of 'Phaser' (Off, Type 1, Type 2)"},
     {"depth given to the switch", two + "Joy FM = 300\n", "its depth is 'Joy FM Depth'"},
     {"set twice", two + "Volume = 0.5\nVolume = 0.6\n", "src:3: 'Volume' set twice in program 0"},
+    {"unknown image", two + "Stereo = Narrow\n", "src:2: 'Narrow' is not a setting of 'Stereo' (Centre, Wide)"},
+    {"image twice", two + "Stereo = Wide\nStereo = Centre\n", "src:3: 'Stereo' set twice in program 0"},
     {"duplicate program", two + "[0] Again\n", "src:2: program 0 already defined on line 1"},
     {"program outside the store", "[64] Extra\n", "src:1: program number 64 outside 0..63"},
     {"program number not a number", "[x1] Name\n", "src:1: program number 'x1' is not a number"},
