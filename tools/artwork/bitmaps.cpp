@@ -258,9 +258,11 @@ void learnButton(cairo_t* cr, const Fonts& fonts, const char* text, Rgba lampCol
   const panel::BitmapInfo& b = panel::info(panel::Bitmap::kMidiLearn);
   buttonBody(cr, 2, 4, b.frameW - 4, b.frameH - 8, on);
   const double dy = on ? 1 : 0;
-  lamp(cr, 19, 24 + dy, 4.5, lampColour, on);
+  lamp(cr, 18, 24 + dy, 4.5, lampColour, on);
+  // Sized for the longer "MIDI Unlearn" to clear the lamp and the edge; the
+  // two bitmaps swap in place, so both use it.
   const TextRun run =
-    layoutText(fonts, Face::kCondensedBold, 18, 0.4, text, (32 + b.frameW - 8) / 2.0, 24 + dy, true);
+    layoutText(fonts, Face::kCondensedBold, 16, 0.4, text, (30 + b.frameW - 6) / 2.0, 24 + dy, true);
   showText(cr, fonts, run, on ? hex(0xffffff) : colour::kCream);
 }
 
