@@ -28,7 +28,40 @@ if(KELVA_FACTORY_BANK)
   list(APPEND bundle_outputs ${KELVA_RESOURCES_DIR}/init.fxb)
 endif()
 
+# The panel artwork, drawn by the artwork tool from the panel table: every
+# bitmap named there, at 1x and as its "@2x" variant, and the font the
+# editor draws its run-time texts with.
+if(TARGET kelva-artwork)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/sources/kelva.panel.h)
+  file(STRINGS ${PROJECT_SOURCE_DIR}/sources/kelva.panel.h artwork_lines
+    REGEX "^ *{\"[a-z0-9_]+\\.(png|jpg)\"")
+  set(artwork_outputs)
+  foreach(line ${artwork_lines})
+    string(REGEX MATCH "\"([a-z0-9_]+)\\.(png|jpg)\"" name "${line}")
+    list(APPEND artwork_outputs
+      ${KELVA_RESOURCES_DIR}/${CMAKE_MATCH_1}.${CMAKE_MATCH_2}
+      ${KELVA_RESOURCES_DIR}/${CMAKE_MATCH_1}@2x.${CMAKE_MATCH_2})
+  endforeach()
+  add_custom_command(OUTPUT ${artwork_outputs}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${KELVA_RESOURCES_DIR}
+    COMMAND kelva-artwork ${KELVA_ROBOTO_DIR} ${KELVA_RESOURCES_DIR}
+    DEPENDS kelva-artwork
+    COMMENT "Drawing the panel artwork"
+    VERBATIM)
+  add_custom_command(OUTPUT ${KELVA_RESOURCES_DIR}/Roboto-Regular.ttf
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${KELVA_RESOURCES_DIR}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${KELVA_ROBOTO_DIR}/RobotoTTF/Roboto-Regular.ttf
+      ${KELVA_RESOURCES_DIR}/Roboto-Regular.ttf
+    DEPENDS ${KELVA_ROBOTO_DIR}/RobotoTTF/Roboto-Regular.ttf
+    VERBATIM)
+  # Its own target, so that the artwork tests need not wait for the plug-in.
+  add_custom_target(kelva_artwork_files DEPENDS ${artwork_outputs} ${KELVA_RESOURCES_DIR}/Roboto-Regular.ttf)
+endif()
+
 add_custom_target(kelva_bundle ALL DEPENDS ${bundle_outputs})
+if(TARGET kelva_artwork_files)
+  add_dependencies(kelva_bundle kelva_artwork_files)
+endif()
 add_dependencies(kelva_bundle Kelva)
 if(TARGET factory_bank)
   add_dependencies(kelva_bundle factory_bank)
