@@ -29,15 +29,20 @@ public:
   using IKitProcessor::GetLatency;
   using IKitProcessor::IsInstrument;
 
-  // Component and processor (host's main thread, except process).
+  // Component and processor (host's main thread, except where said).
   int32_t initialize(v3_funknown** context) override;
   int32_t terminate() override;
   int32_t setBusArrangements(const VST3::SpeakerArrangement* inputs, int32_t numInputs,
                              const VST3::SpeakerArrangement* outputs, int32_t numOutputs) override;
+  // Main thread, while not active.
   int32_t setupProcessing(const VST3::ProcessSetup& setup) override;
+  // From activation to deactivation the audio thread owns the engine:
+  // changes made on other threads wait for its next process call.
   int32_t setActive(bool state) override;
+  // Either thread, never during process.
   int32_t setProcessing(bool state) override;
-  // Audio thread.
+  // Audio thread: first the changes that other threads left for the engine,
+  // then the host's parameter changes, MIDI and audio.
   int32_t process(v3_process_data& data) override;
   int32_t canProcessSampleSize(int32_t symbolicSampleSize) override;
   uint32_t getLatencySamples() override;
@@ -80,6 +85,12 @@ public:
   // After a program or a state is restored: the editor and the host's view
   // of every parameter follow the values now playing.
   void OnRestoreState() override;
+  // True on the host's main thread outside process(): only there may the
+  // component handler be called and the editor be touched.
+  bool IsMainThread() const override { return onMainThread(); }
+
+protected:
+  void OnPresetRestored() override;
 
 private:
   void addBuses(ERoute direction, int configIdx);
@@ -91,8 +102,6 @@ private:
   // restart request, on the audio thread through the block's output
   // parameter changes.
   void syncHostParameters();
-  // True on the host's main thread outside process(): only there may the
-  // component handler be called.
   bool onMainThread() const;
   std::thread::id mMainThread;
 
