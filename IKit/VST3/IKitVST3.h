@@ -50,7 +50,9 @@ public:
   int32_t getState(VST3::Stream& stream) override;
   int32_t setState(VST3::Stream& stream) override;
 
-  // Controller (host's main thread).
+  // Controller (host's main thread). A program chosen through the program
+  // parameter, like a state restored above, is heard from the audio
+  // thread's next block while the host processes.
   int32_t setComponentState(VST3::Stream& stream) override;
   int32_t setEditorState(VST3::Stream& stream) override;
   int32_t getEditorState(VST3::Stream& stream) override;
@@ -63,8 +65,12 @@ public:
   int32_t getProgramName(int32_t listId, int32_t index, std::u16string& name) override;
   int32_t setChannelContextInfos(VST3::AttributeList& list) override;
 
-  // Framework operations the adapter performs for the instrument.
+  // Framework operations the adapter performs for the instrument. The host
+  // is told on the main thread through the component handler; a change made
+  // on another thread travels with the next block's output parameter
+  // changes, and the gesture brackets are dropped there.
   void BeginInformHostOfParamChange(int paramIdx) override;
+  // Either thread.
   void InformHostOfParamChange(int paramIdx, double normalizedValue) override;
   void EndInformHostOfParamChange(int paramIdx) override;
   void SendParameterValueFromUI(int paramIdx, double normalizedValue) override;
@@ -82,8 +88,8 @@ public:
   // by the instrument (main thread).
   void SetProgramParameterFromUI(double normalized);
 
-  // After a program or a state is restored: the editor and the host's view
-  // of every parameter follow the values now playing.
+  // Main thread, after a program or a state is restored: the editor and the
+  // host's view of every parameter follow the values now playing.
   void OnRestoreState() override;
   // True on the host's main thread outside process(): only there may the
   // component handler be called and the editor be touched.
