@@ -1,7 +1,18 @@
 #include "IKitAPIBase.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
+
+namespace
+{
+// The plug-in whose process call the current thread is inside, if any.
+thread_local const IKitAPIBase* tProcessCallOf = nullptr;
+// The innermost parameter-change batch open on the current thread.
+thread_local IKitAPIBase::ParamChangeBatch* tBatch = nullptr;
+
+constexpr int kBitsPerWord = 64;
+} // namespace
 
 IKitAPIBase::IKitAPIBase(const Config& config)
   : IKitinBase(config)
@@ -13,6 +24,7 @@ IKitAPIBase::IKitAPIBase(const Config& config)
   , mMaxWidth(std::max(config.plugMinWidth, config.plugMaxWidth))
   , mMinHeight(std::min(config.plugMinHeight, config.plugMaxHeight))
   , mMaxHeight(std::max(config.plugMinHeight, config.plugMaxHeight))
+  , mMarkedParams(static_cast<size_t>((NParams() + kBitsPerWord - 1) / kBitsPerWord))
 {
   CreateTimer();
 }
@@ -173,6 +185,120 @@ void IKitAPIBase::DeferSysexMsg(const ISysEx& msg)
   mSysExDataFromEditor.Push(SysExData(msg.mOffset, msg.mSize, msg.mData));
 }
 
+void IKitAPIBase::OnParamChange(int paramIdx, EParamSource source, int sampleOffset)
+{
+  if (CanChangeEngine())
+    IKitinBase::OnParamChange(paramIdx, source, sampleOffset);
+  else
+    MarkParamChange(paramIdx);
+}
+
+void IKitAPIBase::OnParamReset(EParamSource source)
+{
+  if (CanChangeEngine())
+  {
+    IKitinBase::OnParamReset(source);
+    return;
+  }
+  ParamChangeBatch batch(*this);
+  IKitinBase::OnParamReset(source);
+}
+
+void IKitAPIBase::SetAudioThreadOwnsEngine(bool owns)
+{
+  mAudioThreadOwnsEngine.store(owns, std::memory_order_seq_cst);
+  // Nothing is marked while the calling thread applies changes itself, so
+  // handing the engine back is the one moment a mark can still wait.
+  if (!owns)
+    ApplyMarkedParamChanges();
+}
+
+bool IKitAPIBase::InProcessCall() const
+{
+  return tProcessCallOf == this;
+}
+
+bool IKitAPIBase::CanChangeEngine() const
+{
+  return InProcessCall() || !mAudioThreadOwnsEngine.load(std::memory_order_acquire);
+}
+
+void IKitAPIBase::MarkParamChange(int paramIdx)
+{
+  if (paramIdx < 0 || paramIdx >= NParams())
+    return;
+  const size_t word = static_cast<size_t>(paramIdx / kBitsPerWord);
+  const uint64_t bit = uint64_t{1} << (paramIdx % kBitsPerWord);
+  for (ParamChangeBatch* batch = tBatch; batch; batch = batch->mPrevious)
+    if (&batch->mPlug == this && batch->mGathering)
+    {
+      batch->mMarked[word] |= bit;
+      return;
+    }
+  // The value was stored before the mark: whoever sees the mark sees it.
+  mMarkedParams[word].fetch_or(bit, std::memory_order_release);
+}
+
+void IKitAPIBase::ApplyMarkedParamChanges()
+{
+  // A batch of up to 64 parameters is handed over with one operation, so it
+  // is taken whole; a larger one may be split over two process calls.
+  for (size_t w = 0; w < mMarkedParams.size(); ++w)
+    for (uint64_t bits = mMarkedParams[w].exchange(0, std::memory_order_acquire); bits; bits &= bits - 1)
+      OnParamChange(static_cast<int>(w) * kBitsPerWord + std::countr_zero(bits));
+}
+
+IKitAPIBase::ProcessCall::ProcessCall(IKitAPIBase& plug)
+  : mPrevious(tProcessCallOf)
+{
+  tProcessCallOf = &plug;
+  plug.ApplyMarkedParamChanges();
+}
+
+IKitAPIBase::ProcessCall::~ProcessCall()
+{
+  tProcessCallOf = mPrevious;
+}
+
+IKitAPIBase::ParamChangeBatch::ParamChangeBatch(IKitAPIBase& plug)
+  : mPlug(plug)
+  , mPrevious(tBatch)
+{
+  bool outermost = true;
+  for (const ParamChangeBatch* batch = mPrevious; batch; batch = batch->mPrevious)
+    outermost = outermost && &batch->mPlug != &plug;
+  // Only a thread that must leave its changes to the audio thread gathers,
+  // so a batch never allocates on the audio thread.
+  mGathering = outermost && !plug.CanChangeEngine();
+  if (mGathering)
+    mMarked.assign(plug.mMarkedParams.size(), 0);
+  tBatch = this;
+}
+
+IKitAPIBase::ParamChangeBatch::~ParamChangeBatch()
+{
+  tBatch = mPrevious;
+  if (!mGathering)
+    return;
+  for (size_t w = 0; w < mMarked.size(); ++w)
+    if (mMarked[w])
+      mPlug.mMarkedParams[w].fetch_or(mMarked[w], std::memory_order_release);
+  // The engine came back to this thread meanwhile: nobody else will apply
+  // what was just handed over.
+  if (mPlug.CanChangeEngine())
+    mPlug.ApplyMarkedParamChanges();
+}
+
+void IKitAPIBase::OnPresetRestored()
+{
+  if (IsMainThread())
+  {
+    IKitinBase::OnPresetRestored();
+    return;
+  }
+  mEditorFollowsRestore.store(true, std::memory_order_release);
+}
+
 void IKitAPIBase::SetParameterValue(int paramIdx, double normalizedValue)
 {
   IParam* param = GetParam(paramIdx);
@@ -271,6 +397,11 @@ void IKitAPIBase::CreateTimer()
 
 void IKitAPIBase::OnTimer(Timer&)
 {
+  if (mEditorFollowsRestore.exchange(false, std::memory_order_acquire))
+  {
+    OnPresetsModified();
+    IKitinBase::OnRestoreState();
+  }
   if (mHasUI)
   {
     // Bounded by the capacities, so an audio thread that keeps pushing

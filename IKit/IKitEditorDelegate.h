@@ -34,13 +34,17 @@ public:
   virtual void OnUIOpen();
   virtual void OnUIClose();
 
-  // Either thread: forwards to OnParamChange(paramIdx).
+  // Either thread, after the parameter took its new value: forwards to
+  // OnParamChange(paramIdx). Host adapters may defer that call to the
+  // thread that owns the plug-in's engine.
   virtual void OnParamChange(int paramIdx, EParamSource source, int sampleOffset = -1);
-  // Either thread: the plug-in's reaction to a new parameter value.
+  // The plug-in's reaction to a new parameter value, on the thread that owns
+  // its engine (the audio thread while the host processes).
   virtual void OnParamChange(int paramIdx);
+  // Either thread.
   virtual void OnParamChangeUI(int paramIdx, EParamSource source);
-  // For every parameter in ascending order: OnParamChange(i, source, -1),
-  // then OnParamChangeUI(i, source).
+  // Either thread. For every parameter in ascending order:
+  // OnParamChange(i, source, -1), then OnParamChangeUI(i, source).
   virtual void OnParamReset(EParamSource source);
 
   virtual void OnMidiMsgUI(const IMidiMsg& msg);

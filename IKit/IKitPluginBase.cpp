@@ -225,7 +225,7 @@ int IKitinBase::UnserializeVST3CtrlrState(const IByteChunk&, int startPos)
 void IKitinBase::SetCurrentPresetIdx(int idx)
 {
   if (idx >= 0 && idx < NPresets())
-    mCurrentPresetIdx.store(idx, std::memory_order_relaxed);
+    mCurrentPresetIdx.store(idx, std::memory_order_release);
 }
 
 IPreset* IKitinBase::GetPreset(int idx)
@@ -290,10 +290,15 @@ bool IKitinBase::RestorePreset(int idx)
   else if (UnserializeState(preset.chunk, 0) <= 0)
     return false;
 
-  mCurrentPresetIdx.store(idx, std::memory_order_relaxed);
+  mCurrentPresetIdx.store(idx, std::memory_order_release);
+  OnPresetRestored();
+  return true;
+}
+
+void IKitinBase::OnPresetRestored()
+{
   OnPresetsModified();
   OnRestoreState();
-  return true;
 }
 
 void IKitinBase::ModifyCurrentPreset(const char* name)

@@ -33,6 +33,8 @@ struct IPreset
 // finds the store busy on another thread does nothing and reports failure
 // instead of waiting, so neither thread ever blocks and no slot is read
 // while another thread rewrites it. Nested calls on one thread proceed.
+// Restoring sets the parameters; the plug-in's engine follows on the thread
+// that owns it (OnParamReset, IKitAPIBase).
 class IKitinBase : public IGEditorDelegate
 {
 public:
@@ -106,7 +108,8 @@ public:
   // --- Program store (main thread; RestorePreset also audio thread) ---
 
   int NPresets() const { return static_cast<int>(mPresets.size()); }
-  int GetCurrentPresetIdx() const { return mCurrentPresetIdx.load(std::memory_order_relaxed); }
+  // Either thread: a slot's name is complete before it becomes current.
+  int GetCurrentPresetIdx() const { return mCurrentPresetIdx.load(std::memory_order_acquire); }
   // Makes idx the current program without restoring it; an index outside
   // the slots changes nothing.
   void SetCurrentPresetIdx(int idx);
@@ -151,12 +154,17 @@ public:
   // Replaces out's contents with a bank file of all slots.
   void MakeBankFXBChunk(IByteChunk& out);
 
-  // Called after every successful restore.
+  // After every successful restore; adapters call it on the main thread.
   virtual void OnPresetsModified() {}
   // Called after every accepted file load.
   virtual void InformHostOfPresetChange() {}
 
 protected:
+  // Called after every successful restore, on the restoring thread:
+  // OnPresetsModified, then OnRestoreState. Adapters move this work to the
+  // main thread when the restore ran elsewhere.
+  virtual void OnPresetRestored();
+
   // True only while a host restores the plug-in's state
   // (unserializeOrvaneState).
   bool restoringFullState = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -112,8 +113,10 @@ public:
   void SetBlockSize(int blockSize);
   int GetLatency() const { return mLatency; }
   int GetTailSize() const { return mTailSize; }
-  bool GetBypassed() const { return mBypassed; }
-  void SetBypassed(bool bypassed) { mBypassed = bypassed; }
+  // Either thread: the host's bypass parameter arrives on the audio thread,
+  // its saved state is written on the main thread.
+  bool GetBypassed() const { return mBypassed.load(std::memory_order_relaxed); }
+  void SetBypassed(bool bypassed) { mBypassed.store(bypassed, std::memory_order_relaxed); }
   bool GetRenderingOffline() const { return mRenderingOffline; }
   void SetRenderingOffline(bool offline) { mRenderingOffline = offline; }
   bool DoesMIDIIn() const { return mDoesMIDIIn; }
@@ -189,7 +192,7 @@ private:
   double mSampleRate = 48000.0;
   int mBlockSize = 0;
   int mTailSize = 0;
-  bool mBypassed = false;
+  std::atomic<bool> mBypassed{false};
   bool mRenderingOffline = false;
   std::vector<std::unique_ptr<IOConfig>> mIOConfigs;
   std::vector<double*> mInData;

@@ -1,6 +1,10 @@
 # Compiler warnings and sanitizers shared by every target.
 option(KELVA_WERROR "Treat warnings as errors" OFF)
 option(KELVA_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(KELVA_TSAN "Build with ThreadSanitizer (only the tests that run threads are built)" OFF)
+if(KELVA_SANITIZE AND KELVA_TSAN)
+  message(FATAL_ERROR "KELVA_SANITIZE and KELVA_TSAN cannot be combined")
+endif()
 
 add_compile_options(-Wall -Wextra)
 if(KELVA_WERROR)
@@ -10,6 +14,11 @@ endif()
 if(KELVA_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+endif()
+
+if(KELVA_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
 endif()
 
 # Adds a static library from every .cpp in DIR matching an optional regex

@@ -96,19 +96,29 @@ public:
 
   // Audio thread: renders a block through the engine at the control rate.
   void ProcessBlock(double** inputs, double** outputs, int nFrames) override;
-  // Audio thread: prepares the engine for the host's sample rate.
+  // While the host does not process: prepares the engine for the host's
+  // sample rate.
   void OnReset() override;
-  // Either thread: carries a parameter's new value into the engine.
+  // The thread that owns the engine (the audio thread while the host
+  // processes): carries a parameter's new value into the engine. Other
+  // threads reach it through OnParamChange(paramIdx, source), which leaves
+  // the change to the audio thread when they may not make it.
   void OnParamChange(int paramIdx) override;
   using Synth::OnParamChange;
 
+  // Either thread (the audio thread for a MIDI program change).
   bool SerializeState(IByteChunk& chunk) const override;
+  // Either thread: the parameters take the stored values, and the engine
+  // follows through OnParamReset.
   int UnserializeState(const IByteChunk& chunk, int startPos) override;
 
+  // The thread that owns the engine.
   void allNotesOff() override;
+  // Main thread, at construction.
   void initParameters() override;
 
-  // Either thread: "GOD Mode" switch-over (all notes off first).
+  // The thread that owns the engine: "GOD Mode" switch-over (all notes off
+  // first).
   void setGODMode(bool on);
 
   // Audio thread: notes, at control ticks.
@@ -116,7 +126,7 @@ public:
   void setNoteOff(int note);
   void setSustain(bool on);
 
-  // Read-only views for tests and the editor.
+  // The thread that owns the engine: read-only views for tests.
   bool isGODMode() const { return godMode; }
   const Voice& getVoice(int i) const { return voices[i]; }
   double getKbdTrack() const { return kbdTrack; }

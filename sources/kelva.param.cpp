@@ -86,8 +86,6 @@ void Kelva::initParameters()
 
 void Kelva::OnParamChange(int paramIdx)
 {
-  Synth::OnParamChange(paramIdx);
-
   const IParam* param = GetParam(paramIdx);
   if (!param)
     return;

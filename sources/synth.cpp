@@ -78,10 +78,11 @@ void Synth::OnActivate(bool active)
     OnParamReset(kHost);
 }
 
-void Synth::OnParamChange(int paramIdx)
+void Synth::OnParamChange(int paramIdx, EParamSource source, int sampleOffset)
 {
   if (midiLearnOn.load(std::memory_order_acquire))
     setMidiLearnParam(paramIdx);
+  IKitVST3::OnParamChange(paramIdx, source, sampleOffset);
 }
 
 void Synth::addPressedKey(int key, int velocity)

@@ -40,7 +40,9 @@ public:
   explicit Synth(const Config& config);
   ~Synth() override;
 
-  // Operations the instruments override, in slot order.
+  // Operations the instruments override, in slot order. createGraphics,
+  // resizeUI and initParameters: main thread. allNotesOff: the thread that
+  // owns the engine (CanChangeEngine).
   virtual void createGraphics() {}
   virtual void resizeUI(GUI::GUISize) {}
   virtual void allNotesOff() {}
@@ -48,13 +50,16 @@ public:
 
   // Audio thread: every MIDI message of a process call, before the block.
   void ProcessMidiMsg(const IMidiMsg& msg) override;
-  // Audio thread: the host set up processing.
+  // While the host does not process (setupProcessing, setProcessing(false)),
+  // on whichever thread it calls from.
   void OnReset() override;
   // Main thread (the host's setActive): activation applies every parameter
   // to the engine again; deactivation does nothing.
   void OnActivate(bool active) override;
-  // Either thread: MIDI learn catches the index while a gesture runs.
-  void OnParamChange(int paramIdx) override;
+  // Either thread: MIDI learn catches the index while a gesture runs, on the
+  // caller's thread and in the order the controls move; then the engine's
+  // share, which may wait for the audio thread.
+  void OnParamChange(int paramIdx, EParamSource source, int sampleOffset = -1) override;
   using IKitVST3::OnParamChange;
 
   // Audio thread: the pressed-key buffer, ordered by note number.
@@ -103,7 +108,9 @@ public:
   const std::string& getPluginPath() const { return pluginPath; }
   float getGuiScale() const { return guiScale; }
 
-  // Program management (main thread; construction for the first two).
+  // Program management (main thread; construction for the first two). The
+  // sound follows at the audio thread's next block while the host
+  // processes.
   void initAllPrograms();
   std::string factoryBankPath() const;
   void changePreset(int index);
@@ -111,16 +118,20 @@ public:
   void pastePreset();
   void initPreset();
   bool clipboardIsEmpty() const { return clipboard.Size() == 0; }
+  // Main thread, after every restore (a MIDI program change's at the next
+  // timer tick).
   void OnPresetsModified() override;
 
   // Main thread, every 20 ms: the learn switch follows completed gestures.
   void OnIdle() override;
 
+  // Either thread.
   bool getMidiThru() const { return midiThru; }
   void setMidiThru(bool on) { midiThru = on; }
   bool getIgnoreProgramChange() const { return ignoreProgramChange; }
   void setIgnoreProgramChange(bool on) { ignoreProgramChange = on; }
   bool getForceGODMode() const { return forceGODMode; }
+  // Audio thread (or while the host does not process).
   int getCtrlPeriod() const { return ctrlPeriod; }
 
 protected:
@@ -151,11 +162,13 @@ protected:
   int clipboardSource = -1;
 
   IMidiQueue midiQueue{512};
-  bool midiThru = false;
-  bool ignoreProgramChange = false;
+  // Settings the configuration (main thread) changes and the audio thread
+  // reads.
+  std::atomic<bool> midiThru{false};
+  std::atomic<bool> ignoreProgramChange{false};
   int ctrlCounter = 0;
   int ctrlPeriod = 0;
-  bool forceGODMode = false;
+  std::atomic<bool> forceGODMode{false};
 
   // Held keys: velocity per key, 0 when not held. A fixed array instead of a
   // map, so that pressing a key on the audio thread allocates nothing.

@@ -73,6 +73,8 @@ void Synth::pastePreset()
 
 void Synth::initPreset()
 {
+  // The audio thread takes the defaults in one block, never half of them.
+  ParamChangeBatch batch(*this);
   for (int i = 0; i < NParams(); ++i)
   {
     const double normalizedDefault = GetParam(i)->GetDefault(true);

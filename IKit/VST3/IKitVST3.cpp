@@ -16,16 +16,6 @@
 
 namespace
 {
-// True on the thread that is inside process(): what the instrument does
-// there must not reach the component handler.
-thread_local bool tInProcess = false;
-
-struct ProcessScope
-{
-  ProcessScope() { tInProcess = true; }
-  ~ProcessScope() { tInProcess = false; }
-};
-
 VST3::SpeakerArrangement arrangementForChannels(int channels)
 {
   switch (channels)
@@ -60,6 +50,7 @@ uint8_t toDataByte(double normalized)
 IKitVST3::IKitVST3(const Config& config)
   : IKitAPIBase(config)
   , IKitVST3ProcessorBase(config, *this)
+  , mMainThread(std::this_thread::get_id())
 {
   CreateTimer();
 }
@@ -123,7 +114,8 @@ int32_t IKitVST3::initialize(v3_funknown** context)
   OnParamReset(kReset);
   UpdateParams(*this, GetBypassed() ? 1.0 : 0.0);
   // The host initialises on its main thread: the one thread on which the
-  // component handler may be called.
+  // component handler may be called. (Until then, the thread that built the
+  // instance stands in for it.)
   mMainThread = std::this_thread::get_id();
   return VST3::kOk;
 }
@@ -180,7 +172,19 @@ int32_t IKitVST3::setupProcessing(const VST3::ProcessSetup& setup)
 
 int32_t IKitVST3::setActive(bool state)
 {
-  OnActivate(state);
+  // The host never processes while it (de)activates, and it does both on its
+  // main thread; setProcessing may come on either thread, and some hosts
+  // never call it, so activation alone hands the engine over.
+  if (state)
+  {
+    OnActivate(true);
+    SetAudioThreadOwnsEngine(true);
+  }
+  else
+  {
+    SetAudioThreadOwnsEngine(false);
+    OnActivate(false);
+  }
   return VST3::kOk;
 }
 
@@ -209,7 +213,8 @@ uint32_t IKitVST3::getTailSamples()
 
 int32_t IKitVST3::process(v3_process_data& data)
 {
-  ProcessScope scope;
+  // Changes that other threads left for the engine come first.
+  ProcessCall call(*this);
 
   if (data.ctx)
     VST3::copyProcessContext(*data.ctx, mProcessContext);
@@ -680,7 +685,7 @@ int32_t IKitVST3::setChannelContextInfos(VST3::AttributeList& list)
 
 bool IKitVST3::onMainThread() const
 {
-  return !tInProcess && std::this_thread::get_id() == mMainThread;
+  return !InProcessCall() && std::this_thread::get_id() == mMainThread;
 }
 
 void IKitVST3::BeginInformHostOfParamChange(int paramIdx)
@@ -740,6 +745,15 @@ void IKitVST3::OnRestoreState()
 {
   IKitAPIBase::OnRestoreState();
   syncHostParameters();
+}
+
+void IKitVST3::OnPresetRestored()
+{
+  // Off the main thread the host hears of the restored values through the
+  // block's output parameter changes at once; the editor follows later.
+  if (!onMainThread())
+    syncHostParameters();
+  IKitAPIBase::OnPresetRestored();
 }
 
 void IKitVST3::syncHostParameters()

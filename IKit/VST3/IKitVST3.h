@@ -29,15 +29,20 @@ public:
   using IKitProcessor::GetLatency;
   using IKitProcessor::IsInstrument;
 
-  // Component and processor (host's main thread, except process).
+  // Component and processor (host's main thread, except where said).
   int32_t initialize(v3_funknown** context) override;
   int32_t terminate() override;
   int32_t setBusArrangements(const VST3::SpeakerArrangement* inputs, int32_t numInputs,
                              const VST3::SpeakerArrangement* outputs, int32_t numOutputs) override;
+  // Main thread, while not active.
   int32_t setupProcessing(const VST3::ProcessSetup& setup) override;
+  // From activation to deactivation the audio thread owns the engine:
+  // changes made on other threads wait for its next process call.
   int32_t setActive(bool state) override;
+  // Either thread, never during process.
   int32_t setProcessing(bool state) override;
-  // Audio thread.
+  // Audio thread: first the changes that other threads left for the engine,
+  // then the host's parameter changes, MIDI and audio.
   int32_t process(v3_process_data& data) override;
   int32_t canProcessSampleSize(int32_t symbolicSampleSize) override;
   uint32_t getLatencySamples() override;
@@ -45,7 +50,9 @@ public:
   int32_t getState(VST3::Stream& stream) override;
   int32_t setState(VST3::Stream& stream) override;
 
-  // Controller (host's main thread).
+  // Controller (host's main thread). A program chosen through the program
+  // parameter, like a state restored above, is heard from the audio
+  // thread's next block while the host processes.
   int32_t setComponentState(VST3::Stream& stream) override;
   int32_t setEditorState(VST3::Stream& stream) override;
   int32_t getEditorState(VST3::Stream& stream) override;
@@ -58,8 +65,12 @@ public:
   int32_t getProgramName(int32_t listId, int32_t index, std::u16string& name) override;
   int32_t setChannelContextInfos(VST3::AttributeList& list) override;
 
-  // Framework operations the adapter performs for the instrument.
+  // Framework operations the adapter performs for the instrument. The host
+  // is told on the main thread through the component handler; a change made
+  // on another thread travels with the next block's output parameter
+  // changes, and the gesture brackets are dropped there.
   void BeginInformHostOfParamChange(int paramIdx) override;
+  // Either thread.
   void InformHostOfParamChange(int paramIdx, double normalizedValue) override;
   void EndInformHostOfParamChange(int paramIdx) override;
   void SendParameterValueFromUI(int paramIdx, double normalizedValue) override;
@@ -77,9 +88,15 @@ public:
   // by the instrument (main thread).
   void SetProgramParameterFromUI(double normalized);
 
-  // After a program or a state is restored: the editor and the host's view
-  // of every parameter follow the values now playing.
+  // Main thread, after a program or a state is restored: the editor and the
+  // host's view of every parameter follow the values now playing.
   void OnRestoreState() override;
+  // True on the host's main thread outside process(): only there may the
+  // component handler be called and the editor be touched.
+  bool IsMainThread() const override { return onMainThread(); }
+
+protected:
+  void OnPresetRestored() override;
 
 private:
   void addBuses(ERoute direction, int configIdx);
@@ -91,8 +108,6 @@ private:
   // restart request, on the audio thread through the block's output
   // parameter changes.
   void syncHostParameters();
-  // True on the host's main thread outside process(): only there may the
-  // component handler be called.
   bool onMainThread() const;
   std::thread::id mMainThread;
 

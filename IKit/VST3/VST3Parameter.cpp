@@ -44,9 +44,9 @@ bool Parameter::setNormalized(double value)
   if (std::isnan(value))
     return false;
   value = limitNormalized(value);
-  if (value == valueNormalized)
+  if (value == valueNormalized.load(std::memory_order_relaxed))
     return false;
-  valueNormalized = value;
+  valueNormalized.store(value, std::memory_order_relaxed);
   return true;
 }
 

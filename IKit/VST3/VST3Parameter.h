@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -36,7 +37,8 @@ struct ParameterInfo
 // One parameter as the host sees it: its description and its current
 // normalised value. The base class is a plain 0…1 value; subclasses override
 // the conversions to give it a range and a text form. Main thread: the host's
-// controller calls and the editor use it; the audio thread never does.
+// controller calls and the editor use it; the audio thread only stores a
+// value that it reports to the host (a learned controller), hence the atomic.
 class Parameter
 {
 public:
@@ -54,7 +56,7 @@ public:
   int32_t getPrecision() const { return precision; }
   void setPrecision(int32_t digits) { precision = digits; }
 
-  virtual double getNormalized() const { return valueNormalized; }
+  virtual double getNormalized() const { return valueNormalized.load(std::memory_order_relaxed); }
   // Stores `value` limited to 0…1; NaN is refused and leaves the value as it
   // was. True when the stored value changed.
   virtual bool setNormalized(double value);
@@ -71,7 +73,7 @@ public:
 
 protected:
   ParameterInfo info;
-  double valueNormalized = 0;
+  std::atomic<double> valueNormalized{0};
   int32_t precision = 4;
 };
 

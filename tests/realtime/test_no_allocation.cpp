@@ -1,6 +1,7 @@
 // The audio thread must not allocate: this program replaces the global
 // allocation functions with counting ones and renders many blocks with notes,
-// controllers, pitch wheel, program changes and automation.
+// controllers, pitch wheel, program changes and automation, and with the
+// programs that the main thread chose between blocks.
 #include <gtest/gtest.h>
 
 #include "counting_allocator.h"
@@ -20,10 +21,16 @@ TEST(RealTime, BlockLoopAllocatesNothing)
 
     std::vector<double> left(512), right(512);
     double* outputs[2] = {left.data(), right.data()};
+    rig.kelva.SetAudioThreadOwnsEngine(true);
     allocationCount = 0;
-    allocationCounting = true;
     for (int block = 0; block < 400; ++block)
     {
+      // The main thread may allocate; what it leaves for the audio thread is
+      // applied inside the counted process call.
+      if (block % 50 == 24)
+        rig.kelva.RestorePreset(0);
+      allocationCounting = true;
+      IKitAPIBase::ProcessCall call(rig.kelva);
       const int note = 36 + (block * 7) % 60;
       rig.noteOn(note, 90, block % 512);
       if (block % 3 == 0)
@@ -42,8 +49,8 @@ TEST(RealTime, BlockLoopAllocatesNothing)
       rig.setNormalized(kSG4, (block % 4) / 4.0);
       rig.kelva.ProcessBlock(nullptr, outputs, 512);
       rig.kelva.GetMidiOutputQueue().Flush(512);
+      allocationCounting = false;
     }
-    allocationCounting = false;
     EXPECT_EQ(allocationCount.load(), 0) << "GOD mode " << godMode;
   }
 }

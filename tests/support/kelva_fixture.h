@@ -42,12 +42,12 @@ public:
   void setNormalized(int idx, double normalized)
   {
     kelva.GetParam(idx)->SetNormalized(normalized);
-    kelva.OnParamChange(idx);
+    kelva.OnParamChange(idx, kHost, 0);
   }
   void setPlain(int idx, double plain)
   {
     kelva.GetParam(idx)->Set(plain);
-    kelva.OnParamChange(idx);
+    kelva.OnParamChange(idx, kHost, 0);
   }
 
   // Renders frames in blocks of blockSize and appends both channels.

@@ -55,7 +55,7 @@ v3_result ComponentHandler::answer(void** obj, const v3_tuid iid)
 
 bool ComponentHandler::accepts()
 {
-    if (!inProcess.load(std::memory_order_relaxed))
+    if (processThread.load(std::memory_order_relaxed) != std::this_thread::get_id())
         return true;
     duringProcess.fetch_add(1, std::memory_order_relaxed);
     return false;

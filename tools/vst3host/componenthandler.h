@@ -5,7 +5,9 @@
 
 #include "abi.h"
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vst3host {
@@ -35,8 +37,13 @@ public:
     void clear();
 
     // VST 3 lets a plug-in call the handler on the main thread only; calls
-    // made while process() runs are counted here and not recorded.
-    void setInProcess(bool state) { inProcess.store(state, std::memory_order_relaxed); }
+    // made from inside process() are counted here and not recorded. The
+    // thread that processes marks itself, so the main thread's calls while
+    // another thread processes are still accepted.
+    void setInProcess(bool state)
+    {
+        processThread.store(state ? std::this_thread::get_id() : std::thread::id(), std::memory_order_relaxed);
+    }
     uint32_t callsDuringProcess() const { return duringProcess.load(std::memory_order_relaxed); }
 
     uint32_t referenceCount() const { return refs.value(); }
@@ -69,7 +76,7 @@ private:
     Primary primary{&vtable, this};
     Secondary secondary{&vtable2, this};
     HostRefCount refs;
-    std::atomic<bool> inProcess{false};
+    std::atomic<std::thread::id> processThread{};
     std::atomic<uint32_t> duringProcess{0};
     std::vector<Edit> recorded;
     std::vector<int32_t> restarts;
