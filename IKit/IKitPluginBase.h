@@ -6,9 +6,9 @@
 #include <thread>
 #include <vector>
 
-#include "IGraphicsEditorDelegate.h"
 #include "IKitByteChunk.h"
 #include "IKitConfig.h"
+#include "IKitEditorDelegate.h"
 #include "IKitParameter.h"
 
 // One program slot.
@@ -33,7 +33,7 @@ struct IPreset
 // finds the store busy on another thread does nothing and reports failure
 // instead of waiting, so neither thread ever blocks and no slot is read
 // while another thread rewrites it. Nested calls on one thread proceed.
-class IKitinBase : public IGEditorDelegate
+class IKitinBase : public virtual IEditorDelegate
 {
 public:
   // The program-file and bank-file magics, as four characters in reading
