@@ -74,7 +74,10 @@ public:
     SetMakeGraphicsFunc([this] {
       auto g = MakeGraphics(*this, width, height, 60, scale);
       if (g)
+      {
         g->SetResourceLocations(resources, "");
+        IGraphicsHeadless::Of(*g)->SetScreenScale(screenScale);
+      }
       return g;
     });
   }
@@ -119,6 +122,7 @@ public:
   int width = panel::kWidth;
   int height = panel::kHeight;
   float scale = 1.f;
+  float screenScale = 1.f;
   std::string resources = ArtworkFolder();
   int limits[4] = {0, 0, 0, 0};
   bool hostOffersMenu = false;

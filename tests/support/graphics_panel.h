@@ -111,6 +111,14 @@ inline cairo_surface_t* DrawBackground(int scale)
     cairo_set_line_width(cr, 2);
     cairo_stroke(cr);
   }
+  // Slots for the eight slider handles (x = 100 + 105 i .. + 40, y = 730 ..
+  // 910).
+  for (int i = 0; i < 8; ++i)
+  {
+    RoundedRect(cr, 100 + 105 * i + 16, 736, 8, 168, 4);
+    cairo_set_source_rgb(cr, 0.05, 0.05, 0.06);
+    cairo_fill(cr);
+  }
   return Finish(cr);
 }
 
