@@ -9,4 +9,5 @@ $SUDO apt-get install -y --no-install-recommends \
   build-essential cmake ninja-build pkg-config \
   libgtest-dev libgmock-dev libbenchmark-dev \
   clang libclang-rt-14-dev \
-  dpf-source libsndfile1-dev libsmf-dev
+  dpf-source libsndfile1-dev libsmf-dev \
+  libcairo2-dev libfreetype-dev libpng-dev libturbojpeg0-dev fonts-roboto-unhinted
