@@ -146,8 +146,10 @@ public:
   void OnMouseWheel(float x, float y, const IMouseMod& mod, float delta);
   bool OnMouseOver(float x, float y, const IMouseMod& mod);
   void OnMouseOut();
-  bool OnKeyDown(float x, float y, const IKeyPress& key);
-  bool OnKeyUp(float x, float y, const IKeyPress& key);
+  // Offered to the control under the pointer (not the background), then to
+  // the key handler; true when one of them handled it.
+  bool OnKeyDown(float x, float y, const IKeyPress& key) { return OnKey(x, y, key, false); }
+  bool OnKeyUp(float x, float y, const IKeyPress& key) { return OnKey(x, y, key, true); }
   void SetKeyHandlerFunc(IKeyHandlerFunc func) { mKeyHandlerFunc = std::move(func); }
 
   void EnableMouseOver(bool enable) { mEnableMouseOver = enable; }
@@ -257,6 +259,7 @@ private:
     IControl* control;
   };
 
+  bool OnKey(float x, float y, const IKeyPress& key, bool isUp);
   void DrawResize();
   void DrawControl(IControl& control, const IRECT& bounds, bool alwaysShow);
   // The control under (x, y): the captured one, else the corner resizer,

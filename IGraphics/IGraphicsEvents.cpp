@@ -277,24 +277,13 @@ void IGraphics::EndDragResize()
 
 // --- Keys ---
 
-bool IGraphics::OnKeyDown(float x, float y, const IKeyPress& key)
+bool IGraphics::OnKey(float x, float y, const IKeyPress& key, bool isUp)
 {
   IControl* control = GetMouseControl(x, y, false);
   bool handled = false;
   if (control && control != GetControl(0))
-    handled = control->OnKeyDown(x, y, key);
+    handled = isUp ? control->OnKeyUp(x, y, key) : control->OnKeyDown(x, y, key);
   if (!handled && mKeyHandlerFunc)
-    handled = mKeyHandlerFunc(key, false);
-  return handled;
-}
-
-bool IGraphics::OnKeyUp(float x, float y, const IKeyPress& key)
-{
-  IControl* control = GetMouseControl(x, y, false);
-  bool handled = false;
-  if (control && control != GetControl(0))
-    handled = control->OnKeyUp(x, y, key);
-  if (!handled && mKeyHandlerFunc)
-    handled = mKeyHandlerFunc(key, true);
+    handled = mKeyHandlerFunc(key, isUp);
   return handled;
 }

@@ -48,6 +48,13 @@ void WheelStep(IControl& control, float d, const IMouseMod& mod)
   control.SetDirty(true);
 }
 
+// Knobs and sliders hide the pointer while dragged, when they are asked to.
+void HideCursorForDrag(IControl& control, bool wanted, bool hide)
+{
+  if (wanted && control.GetUI())
+    control.GetUI()->HideMouseCursor(hide, true);
+}
+
 IRECT FrameAt(float x, float y, const IBitmap& bitmap)
 {
   return IRECT::MakeXYWH(x, y, static_cast<float>(bitmap.FW()), static_cast<float>(bitmap.FH()));
@@ -65,15 +72,13 @@ void IKnobControlBase::OnMouseDown(float x, float y, const IMouseMod& mod)
 {
   mMouseDown = true;
   mDragValue = GetValue();
-  if (mHideCursorOnDrag && GetUI())
-    GetUI()->HideMouseCursor(true, true);
+  HideCursorForDrag(*this, mHideCursorOnDrag, true);
   IControl::OnMouseDown(x, y, mod);
 }
 
 void IKnobControlBase::OnMouseUp(float, float, const IMouseMod&)
 {
-  if (mHideCursorOnDrag && GetUI())
-    GetUI()->HideMouseCursor(false, true);
+  HideCursorForDrag(*this, mHideCursorOnDrag, false);
   mMouseDown = false;
   SetDirty(false);
 }
@@ -109,15 +114,13 @@ void ISliderControlBase::OnMouseDown(float x, float y, const IMouseMod& mod)
   if (!ParamIsStepped())
     SnapToMouse(x, y, mDirection, mTrackBounds, kNoValIdx, 0., 1.);
   mDragValue = GetValue();
-  if (mHideCursorOnDrag && GetUI())
-    GetUI()->HideMouseCursor(true, true);
+  HideCursorForDrag(*this, mHideCursorOnDrag, true);
   IControl::OnMouseDown(x, y, mod);
 }
 
 void ISliderControlBase::OnMouseUp(float, float, const IMouseMod&)
 {
-  if (mHideCursorOnDrag && GetUI())
-    GetUI()->HideMouseCursor(false, true);
+  HideCursorForDrag(*this, mHideCursorOnDrag, false);
   mMouseDown = false;
   SetDirty(false);
 }

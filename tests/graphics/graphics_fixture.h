@@ -198,3 +198,25 @@ public:
   IPopupMenu* chosenMenu = nullptr;
   std::string typed;
 };
+
+// A 200 x 100 editor: a black probe bound to nothing covers it, a white one
+// bound to parameter 0 lies over its middle (50, 25 .. 150, 75).
+class LayeredEditor : public TestDelegate
+{
+public:
+  // prepareFront runs on the white probe right after it is attached.
+  explicit LayeredEditor(std::function<void(Probe&)> prepareFront = nullptr) : TestDelegate(1)
+  {
+    width = 200;
+    height = 100;
+    SetLayoutFunc([this, prepareFront](IGraphics* g) {
+      g->EnableMouseOver(true);
+      back = static_cast<Probe*>(g->AttachControl(new Probe(IRECT(0, 0, 200, 100), {-1}, COLOR_BLACK)));
+      front = static_cast<Probe*>(g->AttachControl(new Probe(IRECT(50, 25, 150, 75), {0}, COLOR_WHITE)));
+      if (prepareFront)
+        prepareFront(*front);
+    });
+  }
+  Probe* back = nullptr;
+  Probe* front = nullptr;
+};

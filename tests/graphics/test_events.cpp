@@ -202,26 +202,18 @@ TEST(Events, HiddenAndDisabledControlsTakeNoEvents)
                         Case{"disabled", false, true, false, false},
                         Case{"disabled, events allowed", false, true, true, true}})
   {
-    TestDelegate d(2);
-    d.width = 200;
-    d.height = 100;
-    Probe* back = nullptr;
-    Probe* front = nullptr;
-    d.SetLayoutFunc([&](IGraphics* g) {
-      g->EnableMouseOver(true);
-      back = static_cast<Probe*>(g->AttachControl(new Probe(IRECT(0, 0, 200, 100), {-1})));
-      front = static_cast<Probe*>(g->AttachControl(new Probe(IRECT(50, 25, 150, 75), {0})));
-      front->Hide(c.hide);
-      front->SetDisabled(c.disable);
-      front->SetMouseEventsWhenDisabled(c.eventsWhenDisabled);
+    LayeredEditor d([&](Probe& front) {
+      front.Hide(c.hide);
+      front.SetDisabled(c.disable);
+      front.SetMouseEventsWhenDisabled(c.eventsWhenDisabled);
     });
     IGraphicsHeadless& window = d.Open();
     window.MouseDown(100, 50);
     window.MouseUp(100, 50);
     window.Wheel(100, 50, 1.f);
     const Log all{"down", "up", "wheel"};
-    EXPECT_EQ(front->events, c.reachesFront ? all : Log{}) << c.name;
-    EXPECT_EQ(back->events, c.reachesFront ? Log{} : all) << c.name;
+    EXPECT_EQ(d.front->events, c.reachesFront ? all : Log{}) << c.name;
+    EXPECT_EQ(d.back->events, c.reachesFront ? Log{} : all) << c.name;
     EXPECT_EQ(!d.host.empty(), c.reachesFront) << c.name;
   }
 }

@@ -72,16 +72,10 @@ TEST(Redraw, OnlyDirtyControlsAreDrawn)
 
 TEST(Redraw, HiddenControlsAreNotDrawnButTheBackgroundIs)
 {
-  TestDelegate d(1);
-  d.width = 200;
-  d.height = 100;
-  Probe* background = nullptr;
-  Probe* front = nullptr;
-  d.SetLayoutFunc([&](IGraphics* g) {
-    background = static_cast<Probe*>(g->AttachControl(new Probe(IRECT(0, 0, 200, 100), {-1}, COLOR_BLACK)));
-    front = static_cast<Probe*>(g->AttachControl(new Probe(IRECT(50, 25, 150, 75), {0}, COLOR_WHITE)));
-  });
+  LayeredEditor d;
   IGraphicsHeadless& window = d.Open();
+  Probe* background = d.back;
+  Probe* front = d.front;
   window.RunFrame();
   EXPECT_EQ(window.PixelAt(100, 50), 0xFFFFFFu);
 
