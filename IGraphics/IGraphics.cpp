@@ -416,7 +416,9 @@ void IGraphics::Draw(const IRECTList& rects)
       DrawControl(*mControls[i], r, i == 0);
     if (mCornerResizer)
       DrawControl(*mCornerResizer, r, false);
-    mDrawnPixels.push_back(r.GetScaled(pixelScale));
+    // Whole pixels, for a platform that copies them to its window.
+    const IRECT pixels = r.GetScaled(pixelScale);
+    mDrawnPixels.emplace_back(std::round(pixels.L), std::round(pixels.T), std::round(pixels.R), std::round(pixels.B));
   }
   drawing.EndFrame();
 }

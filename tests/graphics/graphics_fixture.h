@@ -56,6 +56,12 @@ inline std::string ArtefactPath(const std::string& name)
   return folder + "/" + name + ".png";
 }
 
+// Writes the window as it is now to the artefact `name`.
+inline void Keep(IGraphicsHeadless& window, const std::string& name)
+{
+  EXPECT_TRUE(window.WritePNG(ArtefactPath(name).c_str())) << name;
+}
+
 inline std::string RobotoPath()
 {
   return KELVA_ROBOTO_TTF;

@@ -129,6 +129,7 @@ TEST(Controls, AFilmStripShowsTheFrameForTheValue)
     EXPECT_EQ(window.PixelAt(50, 50) >> 16, 3u * c.frame) << c.value;
     EXPECT_EQ(window.PixelAt(69, 69) >> 16, 3u * c.frame) << c.value;
   }
+  Keep(window, "film-strip-frame-32");
 }
 
 TEST(Controls, SwitchesStepThroughTheirStatesAndWrap)
@@ -173,7 +174,7 @@ TEST(Controls, ASliderHandleJumpsToTheClickAndDraws)
   EXPECT_EQ(slider->GetValue(), 0.);
   window.MouseUp(track.MW(), track.B + 100);
   window.RunFrame();
-  EXPECT_TRUE(window.WritePNG(ArtefactPath("slider-at-0").c_str()));
+  Keep(window, "slider-at-0");
 }
 
 TEST(Controls, AButtonShowsItsPressedFrameForItsAnimation)
@@ -195,9 +196,11 @@ TEST(Controls, AButtonShowsItsPressedFrameForItsAnimation)
   window.SetClockMs(1050.);
   window.RunFrame();
   EXPECT_EQ(button->GetValue(), 1.);
+  Keep(window, "button-pressed");
   window.SetClockMs(1101.);
   window.RunFrame();
   EXPECT_EQ(button->GetValue(), 0.);
+  Keep(window, "button-released");
   EXPECT_FALSE(button->GetAnimationFunction());
   // A double click counts as a second click.
   window.DoubleClick(20, 20);

@@ -46,7 +46,7 @@ TEST(Redraw, OnlyDirtyControlsAreDrawn)
   const IRECTList& first = window.RunFrame();
   ASSERT_EQ(first.size(), 1u);
   EXPECT_EQ(first[0], IRECT(0, 0, panel::kWidth, panel::kHeight));
-  EXPECT_TRUE(window.WritePNG(ArtefactPath("panel-1x").c_str()));
+  Keep(window, "panel-1x");
 
   // Nothing changed: nothing is drawn.
   EXPECT_TRUE(window.RunFrame().empty());
@@ -67,7 +67,7 @@ TEST(Redraw, OnlyDirtyControlsAreDrawn)
   d.SendParameterValueFromDelegate(0, 0.0, true);
   d.SendParameterValueFromDelegate(panel::kParams - 1, 1.0, true);
   EXPECT_EQ(window.RunFrame().size(), 2u);
-  EXPECT_TRUE(window.WritePNG(ArtefactPath("panel-1x-changed").c_str()));
+  Keep(window, "panel-1x-changed");
 }
 
 TEST(Redraw, HiddenControlsAreNotDrawnButTheBackgroundIs)
@@ -91,6 +91,7 @@ TEST(Redraw, HiddenControlsAreNotDrawnButTheBackgroundIs)
   const int backgroundDraws = background->draws;
   window.RunFrame();
   EXPECT_EQ(background->draws, backgroundDraws + 1);
+  Keep(window, "hidden-front");
 }
 
 TEST(Redraw, DenseScreensGetTheirOwnBitmapsAndTheWindowItsScale)
@@ -116,6 +117,6 @@ TEST(Redraw, DenseScreensGetTheirOwnBitmapsAndTheWindowItsScale)
     ASSERT_NE(knob, nullptr);
     EXPECT_EQ(knob->GetBitmap().GetScale(), static_cast<int>(c.screenScale)) << c.artefact;
     EXPECT_EQ(knob->GetRECT().W(), panel::kKnobSize) << c.artefact;
-    EXPECT_TRUE(window.WritePNG(ArtefactPath(c.artefact).c_str()));
+    Keep(window, c.artefact);
   }
 }

@@ -62,6 +62,7 @@ TEST(Resize, SizeAndScaleAreClampedToTheLimits)
       const IRECTList& drawn = window.RunFrame();
       ASSERT_EQ(drawn.size(), 1u);
       EXPECT_EQ(window.SurfaceWidth(), window.WindowWidth());
+      Keep(window, "resize-" + std::to_string(window.WindowWidth()) + "x" + std::to_string(window.WindowHeight()));
     }
   }
 }
@@ -94,6 +95,9 @@ TEST(Resize, TheCornerResizerScalesTheEditorAndADoubleClickRestoresIt)
   EXPECT_EQ(d.host, (Log{"resize 880x512"}));
   // The resizer keeps its size in window points.
   EXPECT_EQ(d.UI().GetCornerResizer()->GetRECT().W(), 40.f);
+
+  window.RunFrame();
+  Keep(window, "corner-resized-half");
 
   window.DoubleClick(875, 507);
   EXPECT_EQ(d.UI().GetDrawScale(), 1.f);
