@@ -6,8 +6,8 @@
 #include "IKitParameter.h"
 
 IGEditorDelegate::IGEditorDelegate(int nParams)
-  : IEditorDelegate(nParams)
 {
+  AddParams(nParams);
 }
 
 // The host removes the view before it destroys the plug-in; a context still
@@ -182,4 +182,14 @@ void IGEditorDelegate::LayoutUI(IGraphics* pGraphics)
 {
   if (mLayoutFunc)
     mLayoutFunc(pGraphics);
+}
+
+void IGEditorDelegate::GetEditorSizeLimits(int& minWidth, int& maxWidth, int& minHeight, int& maxHeight) const
+{
+  minWidth = maxWidth = minHeight = maxHeight = 0;
+}
+
+bool IGEditorDelegate::PopupHostContextMenuForParam(IControl&, int, const IPopupMenu&, float, float)
+{
+  return false;
 }

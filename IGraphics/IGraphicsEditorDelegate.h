@@ -10,13 +10,18 @@
 // on demand through the editor factory function, lays it out through the
 // layout function, owns it while the editor is open and forwards values and
 // messages to its controls. Main thread only.
-class IGEditorDelegate : public IEditorDelegate
+//
+// A plug-in object is this delegate and the plug-in base at once; both share
+// IEditorDelegate as a virtual base, and each adds the parameters it is given
+// (the plug-in base those of its declaration, this one none there).
+class IGEditorDelegate : public virtual IEditorDelegate
 {
 public:
   using MakeGraphicsFunc = std::function<std::unique_ptr<IGraphics>()>;
   using LayoutFunc = std::function<void(IGraphics* pGraphics)>;
 
-  explicit IGEditorDelegate(int nParams);
+  // Adds nParams default parameters.
+  explicit IGEditorDelegate(int nParams = 0);
   ~IGEditorDelegate() override;
 
   // Creates a context when none exists (resized to the size and scale last
@@ -50,6 +55,16 @@ public:
   virtual std::unique_ptr<IGraphics> CreateGraphics();
   // Runs the layout function on the context, when one is set.
   virtual void LayoutUI(IGraphics* pGraphics);
+
+  // The smallest and largest editor size in editor units; a maximum of 0
+  // leaves that side unlimited, as the base does.
+  virtual void GetEditorSizeLimits(int& minWidth, int& maxWidth, int& minHeight, int& maxHeight) const;
+  // Asks the host for its context menu of parameter paramIdx, appends
+  // `entries` (choosing entry i calls control.OnContextSelection(i)) and
+  // shows it at (x, y) in view pixels, returning when it closed. False when
+  // the host offers no menu, as the base does.
+  virtual bool PopupHostContextMenuForParam(IControl& control, int paramIdx, const IPopupMenu& entries, float x,
+                                            float y);
 
   // The open context, or null.
   IGraphics* GetUI() { return mGraphics.get(); }

@@ -5,6 +5,11 @@
 
 IEditorDelegate::IEditorDelegate(int nParams)
 {
+  AddParams(nParams);
+}
+
+void IEditorDelegate::AddParams(int nParams)
+{
   for (int i = 0; i < nParams; ++i)
     mParams.push_back(std::make_unique<IParam>());
 }

@@ -14,11 +14,16 @@ class IByteChunk;
 // MIDI and arbitrary messages in both directions, window open and close, keys.
 // It owns the plug-in's parameter objects. Every operation runs on the main
 // (user-interface) thread unless its comment says otherwise.
+//
+// A plug-in object is both the plug-in base and the graphics editor's delegate,
+// and each of those derives from this class; they share it as a virtual base,
+// which the most derived class constructs, by default with no parameters.
+// Those bases therefore add their parameters themselves (AddParams).
 class IEditorDelegate
 {
 public:
   // Creates nParams default parameters (a negative count gives none).
-  explicit IEditorDelegate(int nParams);
+  explicit IEditorDelegate(int nParams = 0);
   virtual ~IEditorDelegate();
 
   IEditorDelegate(const IEditorDelegate&) = delete;
@@ -101,5 +106,8 @@ public:
   int NParams() const { return static_cast<int>(mParams.size()); }
 
 protected:
+  // Appends nParams default parameters.
+  void AddParams(int nParams);
+
   std::vector<std::unique_ptr<IParam>> mParams;
 };

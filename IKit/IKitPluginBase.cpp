@@ -135,8 +135,7 @@ IKitinBase::StoreGuard::~StoreGuard()
 // --- Construction ---
 
 IKitinBase::IKitinBase(const Config& config)
-  : IGEditorDelegate(config.nParams)
-  , mPluginName(config.pluginName ? config.pluginName : "")
+  : mPluginName(config.pluginName ? config.pluginName : "")
   , mProductName(config.productName ? config.productName : "")
   , mMfrName(config.mfrName ? config.mfrName : "")
   , mChannelIOStr(config.channelIOStr ? config.channelIOStr : "")
@@ -152,6 +151,7 @@ IKitinBase::IKitinBase(const Config& config)
   , mPluginType(config.plugType)
   , mPresets(static_cast<size_t>(std::max(0, config.nPresets)))
 {
+  AddParams(config.nParams);
   mRestoreScratch.Resize(kRestoreScratchBytes);
   mRestoreScratch.Clear();
 }

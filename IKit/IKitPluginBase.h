@@ -6,9 +6,9 @@
 #include <thread>
 #include <vector>
 
-#include "IGraphicsEditorDelegate.h"
 #include "IKitByteChunk.h"
 #include "IKitConfig.h"
+#include "IKitEditorDelegate.h"
 #include "IKitParameter.h"
 
 // One program slot.
@@ -35,7 +35,7 @@ struct IPreset
 // while another thread rewrites it. Nested calls on one thread proceed.
 // Restoring sets the parameters; the plug-in's engine follows on the thread
 // that owns it (OnParamReset, IKitAPIBase).
-class IKitinBase : public IGEditorDelegate
+class IKitinBase : public virtual IEditorDelegate
 {
 public:
   // The program-file and bank-file magics, as four characters in reading

@@ -10,7 +10,7 @@ $SUDO apt-get install -y --no-install-recommends \
   libgtest-dev libgmock-dev libbenchmark-dev \
   clang libclang-rt-14-dev \
   dpf-source libsndfile1-dev libsmf-dev libcurl4-openssl-dev
-# The panel artwork: drawn with Cairo, lettered in Roboto, back.jpg written
-# with libjpeg-turbo.
+# The editor and its artwork: drawn with Cairo, images through libpng and
+# libjpeg-turbo, lettered in Roboto.
 $SUDO apt-get install -y --no-install-recommends \
-  libcairo2-dev libfreetype-dev libturbojpeg0-dev fonts-roboto
+  libcairo2-dev libfreetype-dev libpng-dev libturbojpeg0-dev fonts-roboto fonts-roboto-unhinted

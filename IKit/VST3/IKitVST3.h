@@ -3,17 +3,24 @@
 #include <atomic>
 #include <thread>
 
+#include "IGraphicsEditorDelegate.h"
 #include "IKitAPIBase.h"
 #include "IKitQueue.h"
 #include "IKitVST3_ControllerBase.h"
 #include "IKitVST3_ProcessorBase.h"
 #include "VST3SingleComponentEffect.h"
 
+namespace VST3
+{
+class PluginView;
+}
+
 // The plug-in object as a VST 3 host sees it: one object that is component,
 // audio processor, edit controller, MIDI mapping and channel-context listener,
-// and at the same time the framework's API base (with the program store and
-// the editor delegate) and processor.
+// and at the same time the framework's API base (with the program store),
+// the graphics editor's delegate and the processor.
 class IKitVST3 : public IKitAPIBase,
+                 public IGEditorDelegate,
                  public IKitVST3ProcessorBase,
                  public IKitVST3ControllerBase,
                  public VST3::SingleComponentEffect
@@ -98,6 +105,15 @@ public:
 protected:
   void OnPresetRestored() override;
 
+  // Editor (main thread). The configured size limits; the host's context
+  // menu for a parameter, asked for the editor's view.
+  void GetEditorSizeLimits(int& minWidth, int& maxWidth, int& minHeight, int& maxHeight) const override;
+  bool PopupHostContextMenuForParam(IControl& control, int paramIdx, const IPopupMenu& entries, float x,
+                                    float y) override;
+  // The editor's view while the host shows it, else null.
+  void SetHostView(VST3::PluginView* view) { mHostView = view; }
+  VST3::PluginView* GetHostView() const { return mHostView; }
+
 private:
   void addBuses(ERoute direction, int configIdx);
   void processParameterChanges(v3_process_data& data);
@@ -118,4 +134,5 @@ private:
   IKitQueue<ParamTuple, 512> mAudioThreadParamChanges;
   // SysEx records handed to the host stay valid until the next block.
   SysExData mOutgoingSysEx[4];
+  VST3::PluginView* mHostView = nullptr;
 };

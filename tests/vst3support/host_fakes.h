@@ -163,6 +163,8 @@ struct ContextMenu : HostObject<ContextMenu, VST3::abi::context_menu_cpp>
   std::vector<Entry> entries;
   int popupX = -1;
   int popupY = -1;
+  // When set, popping up chooses the entry with this tag, as a user would.
+  int32_t chooseOnPopup = -1;
 
   static std::vector<const uint8_t*> ids() { return {VST3::abi::context_menu_iid}; }
 
@@ -182,8 +184,13 @@ struct ContextMenu : HostObject<ContextMenu, VST3::abi::context_menu_cpp>
       v.menu.remove_item = [](void*, const VST3::abi::context_menu_item*,
                               VST3::abi::context_menu_target**) -> v3_result { return V3_NOT_IMPLEMENTED; };
       v.menu.popup = [](void* self, int32_t x, int32_t y) -> v3_result {
-        of(self).popupX = x;
-        of(self).popupY = y;
+        ContextMenu& m = of(self);
+        m.popupX = x;
+        m.popupY = y;
+        for (const Entry& entry : m.entries)
+          if (entry.tag == m.chooseOnPopup && entry.target)
+            (*reinterpret_cast<VST3::abi::context_menu_target_cpp**>(entry.target))
+              ->target.execute_menu_item(entry.target, entry.tag);
         return V3_OK;
       };
       return v;
