@@ -102,9 +102,6 @@ public:
   // component handler be called and the editor be touched.
   bool IsMainThread() const override { return onMainThread(); }
 
-protected:
-  void OnPresetRestored() override;
-
   // Editor (main thread). The configured size limits; the host's context
   // menu for a parameter, asked for the editor's view.
   void GetEditorSizeLimits(int& minWidth, int& maxWidth, int& minHeight, int& maxHeight) const override;
@@ -113,6 +110,9 @@ protected:
   // The editor's view while the host shows it, else null.
   void SetHostView(VST3::PluginView* view) { mHostView = view; }
   VST3::PluginView* GetHostView() const { return mHostView; }
+
+protected:
+  void OnPresetRestored() override;
 
 private:
   void addBuses(ERoute direction, int configIdx);
