@@ -112,8 +112,7 @@ void Kelva::ProcessBlock(double** /*inputs*/, double** outputs, int nFrames)
 
     std::fill(synBuf, synBuf + n, 0.0);
     std::fill(strBuf, strBuf + n, 0.0);
-    for (Voice& voice : voices)
-      voice.processAudio(synBuf, strBuf, n, continuesPeriod);
+    Voice::processAll(voices, kNumVoices, synBuf, strBuf, n, continuesPeriod);
     oscBank.next(n);
 
     const double synLeft = volume * synVol * (1 - synPan);

@@ -10,6 +10,7 @@
 #include "lowpass.h"
 #include "phaser.h"
 #include "shelfeq.h"
+#include "simd.h"
 #include "vcf.h"
 #include "voice.h"
 
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -389,6 +391,7 @@ struct VoicePhrase
   int period;
   int ctrlCounter = 0;
   int tick = 0;
+  bool oneByOne = false;  // each voice's processAudio instead of processAll
 
   VoicePhrase(double rate, bool god, int vcfMode, int vcaMode, double reso) : period((int)rate / 1000)
   {
@@ -471,6 +474,8 @@ struct VoicePhrase
         voices[i].setParam(33, 0.05);   // "Str EG R"
       }
       break;
+    case 250: voices[5].setParam(27, kNaN); break;  // the filter's states turn to NaN
+    case 260: voices[5].setParam(27, 0.5); break;
     case 300:
       for (int i = 0; i < kVoices; ++i)
         noteOff(i, true);
@@ -515,8 +520,11 @@ struct VoicePhrase
       }
       std::fill(a.begin(), a.end(), 0.0);
       std::fill(b.begin(), b.end(), 0.0);
-      for (int i = 0; i < kVoices; ++i)
-        voices[i].processAudio(a.data(), b.data(), n, continuesPeriod);
+      if (oneByOne)
+        for (int i = 0; i < kVoices; ++i)
+          voices[i].processAudio(a.data(), b.data(), n, continuesPeriod);
+      else
+        Voice::processAll(voices.get(), kVoices, a.data(), b.data(), n, continuesPeriod);
       bank.next(n);
       syn.insert(syn.end(), a.begin(), a.begin() + n);
       str.insert(str.end(), b.begin(), b.begin() + n);
@@ -540,29 +548,52 @@ TEST(GoldenOutput, VoicesThroughAPhraseInBothModes)
   const Case cases[] = {
     {{"paraphonic at 48000", 0x924a9e45a1fefb7eull}, false, 0, 1, 0.5, 48000},
     {{"paraphonic at 44100", 0x328f3f34063f8df4ull}, false, 0, 0, 0.5, 44100},
-    {{"GOD lowpass, VCA by EG at 48000", 0x3ed3fb109edd9828ull}, true, 0, 1, 0.6, 48000},
-    {{"GOD lowpass full resonance, VCA by gate at 44100", 0x2a97f69f14e80135ull}, true, 0, 0, 1.0, 44100},
-    {{"GOD bandpass, VCA by EG at 96000", 0x9800b4da22b315d9ull}, true, 1, 1, 0.7, 96000},
-    {{"GOD bandpass no resonance, VCA by gate at 48000", 0x9490ded247173b93ull}, true, 1, 0, 0.0, 48000},
+    {{"GOD lowpass, VCA by EG at 48000", 0x54249a318cddbc1full}, true, 0, 1, 0.6, 48000},
+    {{"GOD lowpass full resonance, VCA by gate at 44100", 0x7b334a6ce9503df6ull}, true, 0, 0, 1.0, 44100},
+    {{"GOD bandpass, VCA by EG at 96000", 0xbd07f5672a59e234ull}, true, 1, 1, 0.7, 96000},
+    {{"GOD bandpass no resonance, VCA by gate at 48000", 0x15f98804a498d843ull}, true, 1, 0, 0.0, 48000},
     {{"GOD filter bypassed at 48000", 0x0ff35574d9a3dbcaull}, true, 2, 1, 0.5, 48000},
   };
   const int blocks[] = {512, 31, 48, 1, 100, 0, 77, 1000, 13};
-  for (const Case& c : cases)
+  // Voice by voice, and together on each instruction set the processor has.
+  struct Way
   {
-    OscBank::randSeed = 1;
-    VoicePhrase phrase(c.rate, c.god, c.vcfMode, c.vcaMode, c.reso);
-    std::vector<double> syn, str;
-    const int n = (int)c.rate / 2;
-    for (int b = 0; (int)syn.size() < n; ++b)
-      phrase.hostBlock(blocks[b % 9], syn, str);
-    // A hash of silence would prove nothing: the phrase must be heard.
-    double peak = 0;
-    for (double x : syn)
-      peak = std::max(peak, std::abs(x));
-    EXPECT_GT(peak, 0.1) << c.golden.name;
-    Hash hash;
-    hash.add(syn);
-    hash.add(str);
-    expectHash(c.golden, hash);
+    const char* name;
+    bool oneByOne;
+    SimdPath path;
+  };
+  const Way ways[] = {{"one by one", true, SimdPath::Sse2},
+                      {"together, SSE2", false, SimdPath::Sse2},
+                      {"together, AVX2", false, SimdPath::Avx2}};
+  const SimdPath chosen = simdPath();
+  for (const Way& way : ways)
+  {
+    if (!forceSimdPath(way.path))
+    {
+      std::printf("No AVX2 on this processor: %s not tested\n", way.name);
+      continue;
+    }
+    for (const Case& c : cases)
+    {
+      OscBank::randSeed = 1;
+      VoicePhrase phrase(c.rate, c.god, c.vcfMode, c.vcaMode, c.reso);
+      phrase.oneByOne = way.oneByOne;
+      std::vector<double> syn, str;
+      const int n = (int)c.rate / 2;
+      for (int b = 0; (int)syn.size() < n; ++b)
+        phrase.hostBlock(blocks[b % 9], syn, str);
+      // A hash of silence would prove nothing: the phrase must be heard.
+      double peak = 0;
+      for (double x : syn)
+        if (!std::isnan(x))
+          peak = std::max(peak, std::abs(x));
+      EXPECT_GT(peak, 0.1) << c.golden.name;
+      Hash hash;
+      hash.add(syn);
+      hash.add(str);
+      SCOPED_TRACE(way.name);
+      expectHash(c.golden, hash);
+    }
   }
+  forceSimdPath(chosen);
 }

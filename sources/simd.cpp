@@ -1,0 +1,40 @@
+#include "simd.h"
+
+#include <atomic>
+
+namespace
+{
+bool cpuHasAvx2()
+{
+#if defined(__x86_64__)
+  __builtin_cpu_init();  // may run before the library's own initialisation
+  return __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
+}
+
+std::atomic<SimdPath>& current()
+{
+  static std::atomic<SimdPath> path{cpuHasAvx2() ? SimdPath::Avx2 : SimdPath::Sse2};
+  return path;
+}
+} // namespace
+
+SimdPath simdPath()
+{
+  return current().load(std::memory_order_relaxed);
+}
+
+bool simdPathAvailable(SimdPath path)
+{
+  return path == SimdPath::Sse2 || cpuHasAvx2();
+}
+
+bool forceSimdPath(SimdPath path)
+{
+  if (!simdPathAvailable(path))
+    return false;
+  current().store(path, std::memory_order_relaxed);
+  return true;
+}

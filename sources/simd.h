@@ -1,0 +1,19 @@
+#pragma once
+
+// Which vector instruction set the engine's wide loops use: SSE2, which
+// every x86-64 processor has, or AVX2. Chosen once, on first use, from the
+// processor; the loops read the choice once per call, never per sample.
+// Both paths give the same bits.
+enum class SimdPath
+{
+  Sse2,
+  Avx2
+};
+
+// Either thread.
+SimdPath simdPath();
+// True when the processor can run the path.
+bool simdPathAvailable(SimdPath path);
+// Tests and benchmarks: use the path from now on; false (and no change) when
+// the processor cannot run it. Not while audio is being rendered.
+bool forceSimdPath(SimdPath path);
