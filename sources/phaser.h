@@ -36,4 +36,5 @@ public:
 private:
   void clear();
   void processChannel(double* buffer, int count, double* state, double& dnRef);
+  void processStereo(double* left, double* right, int count);
 };
