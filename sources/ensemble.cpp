@@ -86,8 +86,9 @@ inline double readTap(const double* line, int length, int write, double delay)
   else if (d > length - 1)
     d = length - 1;
 
+  // d is not negative here, so truncation is its floor.
   const int D = (int)d;
-  const double f = d - std::floor(d);
+  const double f = d - D;
   // write and D both lie in 0..length-1, so one wrap brings p and p + 1 back.
   int p = write - D;
   if (p < 0)

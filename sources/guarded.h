@@ -27,3 +27,11 @@ inline __m128d guarded(__m128d v, __m128d dn)
     return _mm_or_pd(_mm_and_pd(nan, dn), _mm_andnot_pd(nan, v + dn));
   return v + dn;
 }
+
+// True when a lane of any of the five values is not a number: one test where
+// a step guards five values, which all take the plain add when it fails.
+inline bool anyNaN(__m128d a, __m128d b, __m128d c, __m128d d, __m128d e)
+{
+  const __m128d u = _mm_or_pd(_mm_or_pd(_mm_cmpunord_pd(a, b), _mm_cmpunord_pd(c, d)), _mm_cmpunord_pd(e, e));
+  return _mm_movemask_pd(u) != 0;
+}

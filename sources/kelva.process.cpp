@@ -2,6 +2,13 @@
 
 #include "kelva.h"
 
+namespace
+{
+// Samples per chunk of the section code: short enough that the recursions
+// of all the section's objects fit in the processor's window together.
+constexpr int kSectionChunk = 8;
+}
+
 void Kelva::handleMidiEvents()
 {
   while (!midiQueue.Empty())
@@ -120,61 +127,79 @@ void Kelva::ProcessBlock(double** /*inputs*/, double** outputs, int nFrames)
     const double strLeft = volume * strVol * (1 - strPan);
     const double strRight = volume * strVol * strPan;
 
-    if (godMode)
-    {
-      if (strVol > 0)
-      {
-        ensemble.process(strBuf, n);
-        eqHigh.processAudio(strBuf, n);
-        eqLow.processAudio(strBuf, n);
-      }
-      for (int i = 0; i < n; ++i)
-      {
-        outL[i] = synLeft * synBuf[i] + strLeft * strBuf[i];
-        outR[i] = synRight * synBuf[i] + strRight * strBuf[i];
-      }
-    }
-    else
-    {
-      vcf.process(synBuf, n);
-      if (strVol > 0)
-      {
-        if (continuesPeriod)
-          strEnv.update();
-        strBuf[0] *= strEnv.value;
-        for (int i = 1; i < n; ++i)
-        {
-          strEnv.update();
-          strBuf[i] *= strEnv.value;
-        }
-        ensemble.process(strBuf, n);
-        eqHigh.processAudio(strBuf, n);
-        eqLow.processAudio(strBuf, n);
-      }
-      // The shared envelopes step once at the tick and once before every
-      // further sample: one step per sample across the period.
-      for (int i = 0; i < n; ++i)
-      {
-        if (i >= 1 || continuesPeriod)
-        {
-          synEnv.update();
-          gateEnv.update();
-        }
-        const double s = *vcaSource * synBuf[i];
-        outL[i] = synLeft * s + strLeft * strBuf[i];
-        outR[i] = synRight * s + strRight * strBuf[i];
-      }
-    }
+    // The settings of the sections hold for the whole sub-block.
+    const bool god = godMode;
+    const bool strOn = strVol > 0;
+    const bool phaserRuns = phaserOn;
+    const bool delayRuns = delayOn;
+    const double outGain = volume;
 
-    if (phaserOn)
-      phaser.process(outL, outR, n);
-    if (delayOn)
-      delay.processAudio(outL, outR, n);
-
-    for (int i = 0; i < n; ++i)
+    // Each filter, envelope and effect below waits on its own recursion from
+    // one sample to the next. Run in short chunks, one after the other within
+    // each chunk, their recursions overlap in the processor instead of
+    // following each other; every object still takes its samples in order,
+    // so the sound is the same.
+    for (int c = 0; c < n; c += kSectionChunk)
     {
-      out0[i] = volume * outL[i];
-      out1[i] = volume * outR[i];
+      const int m = std::min(kSectionChunk, n - c);
+      double* const syn = synBuf + c;
+      double* const str = strBuf + c;
+      double* const left = outL + c;
+      double* const right = outR + c;
+
+      if (!god)
+        vcf.process(syn, m);
+      if (strOn)
+      {
+        if (!god)
+        {
+          // The shared Str envelope steps once at the tick and once before
+          // every further sample: one step per sample across the period.
+          for (int i = 0; i < m; ++i)
+          {
+            if (c + i >= 1 || continuesPeriod)
+              strEnv.update();
+            str[i] *= strEnv.value;
+          }
+        }
+        ensemble.process(str, m);
+        eqHigh.processAudio(str, m);
+        eqLow.processAudio(str, m);
+      }
+      if (god)
+      {
+        // The voices carry their own filters and envelopes.
+        for (int i = 0; i < m; ++i)
+        {
+          left[i] = synLeft * syn[i] + strLeft * str[i];
+          right[i] = synRight * syn[i] + strRight * str[i];
+        }
+      }
+      else
+      {
+        for (int i = 0; i < m; ++i)
+        {
+          if (c + i >= 1 || continuesPeriod)
+          {
+            synEnv.update();
+            gateEnv.update();
+          }
+          const double s = *vcaSource * syn[i];
+          left[i] = synLeft * s + strLeft * str[i];
+          right[i] = synRight * s + strRight * str[i];
+        }
+      }
+
+      if (phaserRuns)
+        phaser.process(left, right, m);
+      if (delayRuns)
+        delay.processAudio(left, right, m);
+
+      for (int i = 0; i < m; ++i)
+      {
+        out0[c + i] = outGain * left[i];
+        out1[c + i] = outGain * right[i];
+      }
     }
     out0 += n;
     out1 += n;

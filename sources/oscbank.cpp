@@ -450,7 +450,8 @@ void renderNote(OscBank& bank, double* synBus, double* strBus, int count, int oc
   // Within a control period every voice that reads a pitch class at the same
   // octave shift reads the same samples (one voice's 8' is the 16' of the
   // voice an octave above): they are read from the table once and held.
-  bool held = count <= bank.heldLength;
+  bool held = count <= bank.heldLength && bank.heldClass[noteInOctave];
+  ++bank.readers[noteInOctave];
   for (int i = 0; i < nf && held; ++i)
     held = shift[i] < OscBank::kHeldShifts;
   if (held)
@@ -493,6 +494,10 @@ void OscBank::processScaled(double* synBus, double* strBus, int count, int octav
 void OscBank::next(int count)
 {
   ++generation;
+  for (int k = 0; k < 12; ++k) {
+    heldClass[k] = readers[k] > 1;
+    readers[k] = 0;
+  }
   for (int k = 0; k < 12; ++k) {
     const uint32_t p = static_cast<uint32_t>(phase[k]) + static_cast<uint32_t>(inc[k]) * static_cast<uint32_t>(count);
     phase[k] = static_cast<int>(p & kPhaseMask);

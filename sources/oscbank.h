@@ -33,7 +33,9 @@ public:
   // so each is read from its table once per period. Entry [k][shift] holds
   // samples 0 to filled - 1 of pitch class k shifted by shift octaves; it is
   // current while its generation is the bank's, which update, next and init
-  // advance.
+  // advance. Holding costs a pass through memory, so only pitch classes that
+  // more than one note read in the last sub-block are held: the notes of a
+  // chord sound for many sub-blocks.
   static constexpr int kHeldShifts = 16;
   struct HeldWave
   {
@@ -45,6 +47,8 @@ public:
   double* heldSamples = nullptr;  // 12 * kHeldShifts * heldLength samples, owned
   int heldLength = 0;             // one control period; longer renders read the tables
   uint64_t generation = 1;
+  int readers[12] = {};        // renders of each pitch class in this sub-block
+  bool heldClass[12] = {};     // pitch classes whose samples are held
 
   // Table k holds a square wave with harmonics up to 2^(10 - k).
   static double square[kNumTables][kTableSize];

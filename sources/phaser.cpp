@@ -145,11 +145,23 @@ void Phaser::processStereo(double* left, double* right, int count)
 
   for (int i = 0; i < count; ++i)
   {
-    s1 = guarded(s1, dn);
-    s2 = guarded(s2, dn);
-    s3 = guarded(s3, dn);
-    s4 = guarded(s4, dn);
-    const V x = guarded(_mm_setr_pd(left[i], right[i]), dn);
+    V x = _mm_setr_pd(left[i], right[i]);
+    if (anyNaN(x, s1, s2, s3, s4)) [[unlikely]]
+    {
+      s1 = guarded(s1, dn);
+      s2 = guarded(s2, dn);
+      s3 = guarded(s3, dn);
+      s4 = guarded(s4, dn);
+      x = guarded(x, dn);
+    }
+    else
+    {
+      s1 = s1 + dn;
+      s2 = s2 + dn;
+      s3 = s3 + dn;
+      s4 = s4 + dn;
+      x = x + dn;
+    }
     dn = -dn;
 
     const V S = ((s1 * c2 + s2) * c3 + s3) * c4 + s4;

@@ -354,10 +354,11 @@ TEST(OscBankTone, RenderingInPiecesGivesTheSameSamplesAsOneBlock)
 TEST(OscBankTone, HeldSamplesGiveTheBitsOfTheTablesOnEveryInstructionSet)
 {
   // Within a control period the bank reads each pitch class at each octave
-  // shift once and holds the samples for every other voice that needs them,
-  // a later voice with a longer sub-block extending them. A render longer
-  // than a control period reads the tables directly. All give the same bits,
-  // on both instruction sets.
+  // shift once and holds the samples for every other voice that needs them
+  // (once it has seen the pitch class read twice in a sub-block), a later
+  // voice with a longer sub-block extending them. A render longer than a
+  // control period reads the tables directly. All give the same bits, on
+  // both instruction sets.
   const SimdPath chosen = simdPath();
   for (bool octaveUp : {false, true}) {
     for (int note : {24, 30, 47, 60, 83, 100, 127}) {
@@ -371,8 +372,13 @@ TEST(OscBankTone, HeldSamplesGiveTheBitsOfTheTablesOnEveryInstructionSet)
           b->bank.setOctBalance(0.4);
           b->bank.octaveUp = octaveUp;
           b->render(note, 777);
+          std::vector<double> x(8), y(8);
+          b->bank.process(x.data(), y.data(), 8, note / 12, note % 12);
+          b->bank.process(x.data(), y.data(), 8, note / 12, note % 12);
+          b->bank.next(8);
           b->bank.update();
         }
+        ASSERT_TRUE(held.bank.heldClass[note % 12]);
         std::vector<double> whole(100, 0.0), str(100, 0.0);
         tables.bank.process(whole.data(), str.data(), 100, note / 12, note % 12);
         whole.resize(44);
