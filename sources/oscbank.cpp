@@ -50,6 +50,9 @@ void OscBank::allocateHeld()
   delete[] heldSamples;
   heldSamples = n > 0 ? new double[static_cast<size_t>(12 * kHeldShifts) * static_cast<size_t>(n)] : nullptr;
   heldLength = n;
+  for (int k = 0; k < 12; ++k)
+    for (int s = 0; s < kHeldShifts; ++s)
+      held[k][s].samples = heldSamples ? heldSamples + static_cast<size_t>(k * kHeldShifts + s) * n : nullptr;
   ++generation;
 }
 
@@ -114,6 +117,7 @@ void OscBank::init(double rate)
     allocateHeld();
   }
   ++generation;
+  ++planGeneration;
   for (int k = 0; k < 12; ++k) {
     phase[k] = 0;
     inc[k] = 0;
@@ -140,14 +144,18 @@ void OscBank::update()
   x = std::clamp(x, -65536.0, 65536.0);
   const int p = static_cast<int>(x);
   ++generation;
+  bool changed = false;
   for (int k = 0; k < 12; ++k) {
     const int j = std::clamp(1536 + 128 * k + p, 0, kMaxIndex);
-    inc[k] = phaseInc[j];
-    if (inc[k] < 1024)
-      waveIndex[k] = 0;
-    else
-      waveIndex[k] = std::min(10, static_cast<int>(std::bit_width(static_cast<uint32_t>(inc[k]))) - 1 - 9);
+    const int i = phaseInc[j];
+    const int w = i < 1024 ? 0 : std::min(10, static_cast<int>(std::bit_width(static_cast<uint32_t>(i))) - 1 - 9);
+    changed = changed || i != inc[k] || w != waveIndex[k];
+    inc[k] = i;
+    waveIndex[k] = w;
   }
+  // The notes' plans hold as long as the increments do.
+  if (changed)
+    ++planGeneration;
 }
 
 double OscBank::getNoise()
@@ -381,12 +389,11 @@ void renderFootages(bool wide, int nf, double* synBus, double* strBus, int count
   }
 }
 // The footages of one note that lie below half the sample rate, in order
-// from 16' up, with the wave table each one uses and its octave shift.
-int noteFootages(const OscBank& bank, int octave, int noteInOctave, Footage* f, int* shift, int* table)
+// from 16' up: the footage number, its octave shift and its wave table.
+void planNote(const OscBank& bank, int octave, int noteInOctave, OscBank::NotePlan& plan)
 {
   const int s = bank.octaveUp ? octave - 1 : octave - 2;
   const uint32_t d = static_cast<uint32_t>(bank.inc[noteInOctave]);
-  const uint32_t ph = static_cast<uint32_t>(bank.phase[noteInOctave]);
   int nf = 0;
   int t = std::clamp(s + bank.waveIndex[noteInOctave] - 7, 0, 10);
   for (int i = 0; i < 4; ++i, t = std::min(t + 1, 10)) {
@@ -398,29 +405,47 @@ int noteFootages(const OscBank& bank, int octave, int noteInOctave, Footage* f, 
     // An octave shift of 32 or more is far above half the sample rate.
     if (sf >= 32 || static_cast<int32_t>(d << sf) > kNyquistInc)
       break;
-    // The sample j reads phase + (j + 1) * d shifted by sf; shifting phase
-    // and increment separately gives the same bits modulo 2^32.
-    shift[nf] = sf;
-    table[nf] = t;
-    f[nf++] = Footage{ph << sf, d << sf, OscBank::square[t], nullptr, bank.synLevel[i], bank.strLevel[i]};
+    plan.footage[nf] = static_cast<int8_t>(i);
+    plan.shift[nf] = static_cast<int8_t>(sf);
+    plan.table[nf] = static_cast<int8_t>(t);
+    ++nf;
   }
-  return nf;
+  plan.count = nf;
+}
+
+// The plan of a note, worked out once per control period (the increments and
+// tables change only at update) and for the current "Octave".
+const OscBank::NotePlan& notePlan(OscBank& bank, int octave, int noteInOctave, OscBank::NotePlan& scratch)
+{
+  if (octave < 0 || octave >= OscBank::kPlannedOctaves) {
+    planNote(bank, octave, noteInOctave, scratch);
+    return scratch;
+  }
+  OscBank::NotePlan& plan = bank.plans[noteInOctave][octave];
+  if (plan.generation != bank.planGeneration || plan.octaveUp != bank.octaveUp) {
+    planNote(bank, octave, noteInOctave, plan);
+    plan.generation = bank.planGeneration;
+    plan.octaveUp = bank.octaveUp;
+  }
+  return plan;
 }
 
 // The first count samples of a footage of the pitch class at the octave
 // shift, from the bank's held samples of this control period; they are read
-// from the table where they are not held yet.
-const double* heldWave(OscBank& bank, int noteInOctave, int shift, int table, const Footage& f, int count,
-                       bool wide)
+// from the table (from the phase ph and increment d of the pitch class) where
+// they are not held yet.
+inline const double* heldWave(OscBank& bank, int noteInOctave, int shift, int table, uint32_t ph, uint32_t d,
+                              int count, bool wide)
 {
   OscBank::HeldWave& h = bank.held[noteInOctave][shift];
-  double* wave = bank.heldSamples + static_cast<size_t>(noteInOctave * OscBank::kHeldShifts + shift) * bank.heldLength;
-  if (h.generation != bank.generation || h.table != table) {
+  double* wave = h.samples;
+  if (h.generation != bank.generation || h.table != table) [[unlikely]] {
     h.generation = bank.generation;
     h.table = table;
     h.filled = 0;
   }
   if (h.filled < count) {
+    const Footage f{ph << shift, d << shift, OscBank::square[table], nullptr, 0, 0};
 #if defined(__x86_64__)
     if (wide)
       fillWaveWide(wave, f, h.filled, count);
@@ -444,19 +469,32 @@ void renderNote(OscBank& bank, double* synBus, double* strBus, int count, int oc
     return;
   }
   const bool wide = wideRender();
-  Footage f[4];
-  int shift[4], table[4];
-  const int nf = noteFootages(bank, octave, noteInOctave, f, shift, table);
+  OscBank::NotePlan scratch;
+  const OscBank::NotePlan& plan = notePlan(bank, octave, noteInOctave, scratch);
+  const int nf = plan.count;
   // Within a control period every voice that reads a pitch class at the same
   // octave shift reads the same samples (one voice's 8' is the 16' of the
   // voice an octave above): they are read from the table once and held.
-  bool held = count <= bank.heldLength && bank.heldClass[noteInOctave];
+  const bool held = count <= bank.heldLength && bank.heldClass[noteInOctave] &&
+                    (nf == 0 || plan.shift[nf - 1] < OscBank::kHeldShifts);
   ++bank.readers[noteInOctave];
-  for (int i = 0; i < nf && held; ++i)
-    held = shift[i] < OscBank::kHeldShifts;
-  if (held)
-    for (int i = 0; i < nf; ++i)
-      f[i].wave = heldWave(bank, noteInOctave, shift[i], table[i], f[i], count, wide);
+  const uint32_t d = static_cast<uint32_t>(bank.inc[noteInOctave]);
+  const uint32_t ph = static_cast<uint32_t>(bank.phase[noteInOctave]);
+  Footage f[4];
+  for (int n = 0; n < nf; ++n) {
+    const int sf = plan.shift[n];
+    f[n].syn = bank.synLevel[plan.footage[n]];
+    f[n].str = bank.strLevel[plan.footage[n]];
+    if (held) {
+      f[n].wave = heldWave(bank, noteInOctave, sf, plan.table[n], ph, d, count, wide);
+    } else {
+      // The sample j reads phase + (j + 1) * d shifted by sf; shifting phase
+      // and increment separately gives the same bits modulo 2^32.
+      f[n].phase = ph << sf;
+      f[n].inc = d << sf;
+      f[n].table = OscBank::square[plan.table[n]];
+    }
+  }
 
   const double noiseLevel = bank.noiseLevel;
   if (noiseLevel > 0) {

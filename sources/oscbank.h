@@ -42,6 +42,7 @@ public:
     uint64_t generation = 0;
     int table = 0;
     int filled = 0;
+    double* samples = nullptr;  // heldLength samples in heldSamples
   };
   HeldWave held[12][kHeldShifts];
   double* heldSamples = nullptr;  // 12 * kHeldShifts * heldLength samples, owned
@@ -49,6 +50,23 @@ public:
   uint64_t generation = 1;
   int readers[12] = {};        // renders of each pitch class in this sub-block
   bool heldClass[12] = {};     // pitch classes whose samples are held
+
+  // Which footages of a note lie below half the sample rate, at which octave
+  // shift and from which table, for [pitch class][octave]: worked out again
+  // at a note's first render after init, after an update that changed an
+  // increment (planGeneration), or after a change of octaveUp.
+  static constexpr int kPlannedOctaves = 16;
+  struct NotePlan
+  {
+    uint64_t generation = 0;
+    bool octaveUp = false;
+    int count = 0;         // footages that sound
+    int8_t footage[4];     // 0 for 16' up to 3 for 2'
+    int8_t shift[4];       // octave shift of the accumulator's phase
+    int8_t table[4];       // wave table
+  };
+  NotePlan plans[12][kPlannedOctaves];
+  uint64_t planGeneration = 1;
 
   // Table k holds a square wave with harmonics up to 2^(10 - k).
   static double square[kNumTables][kTableSize];

@@ -1,7 +1,5 @@
 #include "simd.h"
 
-#include <atomic>
-
 namespace
 {
 bool cpuHasAvx2()
@@ -13,18 +11,9 @@ bool cpuHasAvx2()
   return false;
 #endif
 }
-
-std::atomic<SimdPath>& current()
-{
-  static std::atomic<SimdPath> path{cpuHasAvx2() ? SimdPath::Avx2 : SimdPath::Sse2};
-  return path;
-}
 } // namespace
 
-SimdPath simdPath()
-{
-  return current().load(std::memory_order_relaxed);
-}
+std::atomic<SimdPath> simd_detail::path{cpuHasAvx2() ? SimdPath::Avx2 : SimdPath::Sse2};
 
 bool simdPathAvailable(SimdPath path)
 {
@@ -35,6 +24,6 @@ bool forceSimdPath(SimdPath path)
 {
   if (!simdPathAvailable(path))
     return false;
-  current().store(path, std::memory_order_relaxed);
+  simd_detail::path.store(path, std::memory_order_relaxed);
   return true;
 }

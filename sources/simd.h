@@ -1,7 +1,9 @@
 #pragma once
 
+#include <atomic>
+
 // Which vector instruction set the engine's wide loops use: SSE2, which
-// every x86-64 processor has, or AVX2. Chosen once, on first use, from the
+// every x86-64 processor has, or AVX2. Chosen once, at start-up, from the
 // processor; the loops read the choice once per call, never per sample.
 // Both paths give the same bits.
 enum class SimdPath
@@ -10,8 +12,18 @@ enum class SimdPath
   Avx2
 };
 
+namespace simd_detail
+{
+// Zero (SSE2) until the start-up choice is made, so that code running
+// before it takes the path every processor has.
+extern std::atomic<SimdPath> path;
+}
+
 // Either thread.
-SimdPath simdPath();
+inline SimdPath simdPath()
+{
+  return simd_detail::path.load(std::memory_order_relaxed);
+}
 // True when the processor can run the path.
 bool simdPathAvailable(SimdPath path);
 // Tests and benchmarks: use the path from now on; false (and no change) when
