@@ -484,8 +484,12 @@ struct VoicePhrase
     case 320:
       noteOn(2, 55);
       noteOn(9, 79);
+      bank.octaveUp = true;  // every footage an octave higher while notes sound
       break;
-    case 400: noteOff(9); break;
+    case 400:
+      noteOff(9);
+      bank.octaveUp = false;
+      break;
     default: break;
     }
   }
@@ -546,13 +550,13 @@ TEST(GoldenOutput, VoicesThroughAPhraseInBothModes)
     double rate;
   };
   const Case cases[] = {
-    {{"paraphonic at 48000", 0x924a9e45a1fefb7eull}, false, 0, 1, 0.5, 48000},
-    {{"paraphonic at 44100", 0x328f3f34063f8df4ull}, false, 0, 0, 0.5, 44100},
-    {{"GOD lowpass, VCA by EG at 48000", 0x54249a318cddbc1full}, true, 0, 1, 0.6, 48000},
-    {{"GOD lowpass full resonance, VCA by gate at 44100", 0x7b334a6ce9503df6ull}, true, 0, 0, 1.0, 44100},
-    {{"GOD bandpass, VCA by EG at 96000", 0xbd07f5672a59e234ull}, true, 1, 1, 0.7, 96000},
-    {{"GOD bandpass no resonance, VCA by gate at 48000", 0x15f98804a498d843ull}, true, 1, 0, 0.0, 48000},
-    {{"GOD filter bypassed at 48000", 0x0ff35574d9a3dbcaull}, true, 2, 1, 0.5, 48000},
+    {{"paraphonic at 48000", 0x09833866d6a1cc9full}, false, 0, 1, 0.5, 48000},
+    {{"paraphonic at 44100", 0x84468a2ec62fab81ull}, false, 0, 0, 0.5, 44100},
+    {{"GOD lowpass, VCA by EG at 48000", 0x5ca87167dc603c72ull}, true, 0, 1, 0.6, 48000},
+    {{"GOD lowpass full resonance, VCA by gate at 44100", 0xbf499dcef28cfe31ull}, true, 0, 0, 1.0, 44100},
+    {{"GOD bandpass, VCA by EG at 96000", 0xfc33d46bf18529edull}, true, 1, 1, 0.7, 96000},
+    {{"GOD bandpass no resonance, VCA by gate at 48000", 0xae68080697e48cc4ull}, true, 1, 0, 0.0, 48000},
+    {{"GOD filter bypassed at 48000", 0x392560c74f60e21bull}, true, 2, 1, 0.5, 48000},
   };
   const int blocks[] = {512, 31, 48, 1, 100, 0, 77, 1000, 13};
   // Voice by voice, and together on each instruction set the processor has.
