@@ -4,9 +4,10 @@
 
 namespace
 {
-// Samples per chunk of the section code: short enough that the recursions
-// of all the section's objects fit in the processor's window together.
-constexpr int kSectionChunk = 8;
+// Samples per chunk of the section code: short enough that the shared
+// filter's recursion and the phaser's, one chunk apart, fit together in the
+// processor's window of instructions in flight (measured: 4 beats 2 and 8).
+constexpr int kSectionChunk = 4;
 }
 
 void Kelva::handleMidiEvents()
@@ -135,21 +136,24 @@ void Kelva::ProcessBlock(double** /*inputs*/, double** outputs, int nFrames)
     const double outGain = volume;
 
     // Each filter, envelope and effect below waits on its own recursion from
-    // one sample to the next. Run in short chunks, one after the other within
-    // each chunk, their recursions overlap in the processor instead of
-    // following each other; every object still takes its samples in order,
-    // so the sound is the same.
-    for (int c = 0; c < n; c += kSectionChunk)
+    // one sample to the next. Run in short chunks, their recursions overlap
+    // in the processor instead of following each other: the sections of a
+    // chunk run beside the effects of the chunk before, which take what the
+    // sections made. Every object still takes its samples in order, so the
+    // sound is the same.
+    for (int c = 0, prev = 0, prevLength = 0; prevLength > 0 || c < n; c += kSectionChunk)
     {
-      const int m = std::min(kSectionChunk, n - c);
+      const int m = c < n ? std::min(kSectionChunk, n - c) : 0;
       double* const syn = synBuf + c;
       double* const str = strBuf + c;
       double* const left = outL + c;
       double* const right = outR + c;
 
-      if (!god)
+      if (m > 0 && !god)
         vcf.process(syn, m);
-      if (strOn)
+      if (prevLength > 0 && phaserRuns)
+        phaser.process(outL + prev, outR + prev, prevLength);
+      if (m > 0 && strOn)
       {
         if (!god)
         {
@@ -190,16 +194,18 @@ void Kelva::ProcessBlock(double** /*inputs*/, double** outputs, int nFrames)
         }
       }
 
-      if (phaserRuns)
-        phaser.process(left, right, m);
-      if (delayRuns)
-        delay.processAudio(left, right, m);
-
-      for (int i = 0; i < m; ++i)
+      if (prevLength > 0)
       {
-        out0[c + i] = outGain * left[i];
-        out1[c + i] = outGain * right[i];
+        if (delayRuns)
+          delay.processAudio(outL + prev, outR + prev, prevLength);
+        for (int i = prev; i < prev + prevLength; ++i)
+        {
+          out0[i] = outGain * outL[i];
+          out1[i] = outGain * outR[i];
+        }
       }
+      prev = c;
+      prevLength = m;
     }
     out0 += n;
     out1 += n;
