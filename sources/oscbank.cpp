@@ -191,6 +191,17 @@ enum class Out
   Scaled
 };
 
+// The multiplier of n steps of the noise generator: 16807^n, wrapped in 32
+// bits as n single steps wrap.
+inline uint32_t noiseSteps(int n)
+{
+  uint32_t power = 1, base = kNoiseMultiplier;
+  for (uint32_t e = static_cast<uint32_t>(n); e != 0; e >>= 1, base *= base)
+    if (e & 1)
+      power *= base;
+  return power;
+}
+
 // The table entry that sample j + 1 of a footage reads after its phase
 // advanced by one increment.
 inline double lookUp(Footage& f)
@@ -288,10 +299,9 @@ __attribute__((target("avx2"))) int renderWide(double* synBus, double* strBus, i
   }
   __m128i rnd = _mm_setzero_si128(), rndStep = _mm_setzero_si128(), lastRnd = _mm_setzero_si128();
   if constexpr (Noise) {
-    const uint32_t r1 = seed * kNoiseMultiplier, r2 = r1 * kNoiseMultiplier, r3 = r2 * kNoiseMultiplier,
-                   r4 = r3 * kNoiseMultiplier;
-    const uint32_t m4 = kNoiseMultiplier * kNoiseMultiplier * kNoiseMultiplier * kNoiseMultiplier;
-    rnd = _mm_setr_epi32(static_cast<int>(r1), static_cast<int>(r2), static_cast<int>(r3), static_cast<int>(r4));
+    const uint32_t m1 = kNoiseMultiplier, m2 = m1 * m1, m3 = m2 * m1, m4 = m3 * m1;
+    rnd = _mm_mullo_epi32(_mm_set1_epi32(static_cast<int>(seed)), _mm_setr_epi32(static_cast<int>(m1), static_cast<int>(m2),
+                                                                                static_cast<int>(m3), static_cast<int>(m4)));
     rndStep = _mm_set1_epi32(static_cast<int>(m4));
   }
   const __m256d level = _mm256_set1_pd(noiseLevel);
@@ -498,12 +508,14 @@ void renderNote(OscBank& bank, double* synBus, double* strBus, int count, int oc
 
   const double noiseLevel = bank.noiseLevel;
   if (noiseLevel > 0) {
+    // The generator's state after this note's count draws is known before
+    // they are made: the next note's noise need not wait for this one's.
     uint32_t seed = static_cast<uint32_t>(OscBank::randSeed.load(std::memory_order_relaxed));
+    OscBank::randSeed.store(static_cast<int32_t>(seed * noiseSteps(count)), std::memory_order_relaxed);
     if (held)
       renderFootages<true, O, true>(wide, nf, synBus, strBus, count, f, noiseLevel, gain, seed);
     else
       renderFootages<true, O, false>(wide, nf, synBus, strBus, count, f, noiseLevel, gain, seed);
-    OscBank::randSeed.store(static_cast<int32_t>(seed), std::memory_order_relaxed);
   } else if (nf > 0 || O == Out::Store) {
     uint32_t unused = 0;
     if (held)
