@@ -4,6 +4,7 @@
 #include "synth.pitch.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <mutex>
@@ -182,24 +183,39 @@ struct Footage
 };
 
 // How a rendered sample reaches the buses: added as it is; rendered from 0
-// (as into a cleared buffer) and stored; or rendered from 0 and added times
-// a gain.
+// (as into a cleared buffer) and stored; rendered from 0 and added times a
+// gain; or, where the gain is 1 (which changes no bits), rendered from 0
+// and added.
 enum class Out
 {
   Add,
   Store,
-  Scaled
+  Scaled,
+  Summed
 };
 
 // The multiplier of n steps of the noise generator: 16807^n, wrapped in 32
-// bits as n single steps wrap.
-inline uint32_t noiseSteps(int n)
+// bits as n single steps wrap; from a table for sub-blocks up to 256 samples.
+constexpr uint32_t noisePower(uint32_t n)
 {
   uint32_t power = 1, base = kNoiseMultiplier;
-  for (uint32_t e = static_cast<uint32_t>(n); e != 0; e >>= 1, base *= base)
-    if (e & 1)
+  for (; n != 0; n >>= 1, base *= base)
+    if (n & 1)
       power *= base;
   return power;
+}
+
+constexpr auto kNoisePowers = [] {
+  std::array<uint32_t, 257> powers{};
+  for (uint32_t n = 0; n < powers.size(); ++n)
+    powers[n] = noisePower(n);
+  return powers;
+}();
+
+inline uint32_t noiseSteps(int n)
+{
+  const uint32_t u = static_cast<uint32_t>(n);
+  return u < kNoisePowers.size() ? kNoisePowers[u] : noisePower(u);
 }
 
 // The table entry that sample j + 1 of a footage reads after its phase
@@ -234,9 +250,12 @@ void render(double* __restrict synBus, double* __restrict strBus, int count, con
       s += f[i].syn * v;
       t += f[i].str * v;
     }
-    if constexpr (O != Out::Scaled) {
+    if constexpr (O == Out::Add || O == Out::Store) {
       synBus[j] = s;
       strBus[j] = t;
+    } else if constexpr (O == Out::Summed) {
+      synBus[j] += s;
+      strBus[j] += t;
     } else {
       synBus[j] += gain * s;
       strBus[j] += gain * t;
@@ -327,9 +346,12 @@ __attribute__((target("avx2"))) int renderWide(double* synBus, double* strBus, i
       s = _mm256_add_pd(s, _mm256_mul_pd(syn[i], v));
       t = _mm256_add_pd(t, _mm256_mul_pd(str[i], v));
     }
-    if constexpr (O != Out::Scaled) {
+    if constexpr (O == Out::Add || O == Out::Store) {
       _mm256_storeu_pd(synBus + j, s);
       _mm256_storeu_pd(strBus + j, t);
+    } else if constexpr (O == Out::Summed) {
+      _mm256_storeu_pd(synBus + j, _mm256_add_pd(_mm256_loadu_pd(synBus + j), s));
+      _mm256_storeu_pd(strBus + j, _mm256_add_pd(_mm256_loadu_pd(strBus + j), t));
     } else {
       _mm256_storeu_pd(synBus + j, _mm256_add_pd(_mm256_loadu_pd(synBus + j), _mm256_mul_pd(g, s)));
       _mm256_storeu_pd(strBus + j, _mm256_add_pd(_mm256_loadu_pd(strBus + j), _mm256_mul_pd(g, t)));
@@ -538,7 +560,10 @@ void OscBank::render(double* synBuf, double* strBuf, int count, int octave, int 
 
 void OscBank::processScaled(double* synBus, double* strBus, int count, int octave, int noteInOctave, double gain)
 {
-  renderNote<Out::Scaled>(*this, synBus, strBus, count, octave, noteInOctave, gain);
+  if (gain == 1.0)
+    renderNote<Out::Summed>(*this, synBus, strBus, count, octave, noteInOctave, gain);
+  else
+    renderNote<Out::Scaled>(*this, synBus, strBus, count, octave, noteInOctave, gain);
 }
 
 void OscBank::next(int count)
