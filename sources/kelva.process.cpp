@@ -1,13 +1,18 @@
 #include <algorithm>
+#include <type_traits>
 
 #include "kelva.h"
 
 namespace
 {
-// Samples per chunk of the section code: short enough that the shared
-// filter's recursion and the phaser's, one chunk apart, fit together in the
-// processor's window of instructions in flight (measured: 4 beats 2 and 8).
-constexpr int kSectionChunk = 4;
+// What filters the Syn bus in the mixing loop: the shared filter as lowpass
+// or bandpass, nothing (any other mode), or the voices' own ("GOD Mode").
+constexpr int kLowpass = 0;
+constexpr int kBandpass = 1;
+constexpr int kNoFilter = 2;
+constexpr int kVoicesFilter = 3;
+template <int Kind>
+using Filter = std::integral_constant<int, Kind>;
 }
 
 void Kelva::handleMidiEvents()
@@ -135,77 +140,99 @@ void Kelva::ProcessBlock(double** /*inputs*/, double** outputs, int nFrames)
     const bool delayRuns = delayOn;
     const double outGain = volume;
 
-    // Each filter, envelope and effect below waits on its own recursion from
-    // one sample to the next. Run in short chunks, their recursions overlap
-    // in the processor instead of following each other: the sections of a
-    // chunk run beside the effects of the chunk before, which take what the
-    // sections made. Every object still takes its samples in order, so the
-    // sound is the same.
-    for (int c = 0, prev = 0, prevLength = 0; prevLength > 0 || c < n; c += kSectionChunk)
+    // The Str section: its envelope (outside "GOD Mode"), the ensemble and
+    // the shelving filters.
+    if (strOn)
     {
-      const int m = c < n ? std::min(kSectionChunk, n - c) : 0;
-      double* const syn = synBuf + c;
-      double* const str = strBuf + c;
-      double* const left = outL + c;
-      double* const right = outR + c;
+      if (!god)
+      {
+        // The shared Str envelope steps once at the tick and once before
+        // every further sample: one step per sample across the period.
+        for (int i = 0; i < n; ++i)
+        {
+          if (i >= 1 || continuesPeriod)
+            strEnv.update();
+          strBuf[i] *= strEnv.value;
+        }
+      }
+      ensemble.process(strBuf, n);
+      eqHigh.processAudio(strBuf, n);
+      eqLow.processAudio(strBuf, n);
+    }
 
-      if (m > 0 && !god)
-        vcf.process(syn, m);
-      if (prevLength > 0 && phaserRuns)
-        phaser.process(outL + prev, outR + prev, prevLength);
-      if (m > 0 && strOn)
+    // The shared Syn filter, the shared envelopes, the mix and the phaser go
+    // sample by sample in one loop. The filter and the phaser each wait on
+    // their own last step; in one loop the processor runs the two recursions
+    // side by side instead of one after the other. Each object still takes
+    // its samples in order, so the sound is the same.
+    auto mixSections = [&](auto filterKind, auto phased) {
+      constexpr int kFilter = decltype(filterKind)::value;
+      constexpr bool kPhased = decltype(phased)::value;
+      VCF::Steps synFilter(vcf);
+      Phaser::StereoSteps phaserSteps(phaser);
+      for (int i = 0; i < n; ++i)
       {
-        if (!god)
+        double l, r;
+        if constexpr (kFilter == kVoicesFilter)
         {
-          // The shared Str envelope steps once at the tick and once before
+          // "GOD Mode": the voices carry their own filters and envelopes.
+          l = synLeft * synBuf[i] + strLeft * strBuf[i];
+          r = synRight * synBuf[i] + strRight * strBuf[i];
+        }
+        else
+        {
+          double y = synBuf[i];
+          if constexpr (kFilter == kLowpass)
+            y = synFilter.lowpass(y);
+          else if constexpr (kFilter == kBandpass)
+            y = synFilter.bandpass(y);
+          // The shared envelopes step once at the tick and once before
           // every further sample: one step per sample across the period.
-          for (int i = 0; i < m; ++i)
-          {
-            if (c + i >= 1 || continuesPeriod)
-              strEnv.update();
-            str[i] *= strEnv.value;
-          }
-        }
-        ensemble.process(str, m);
-        eqHigh.processAudio(str, m);
-        eqLow.processAudio(str, m);
-      }
-      if (god)
-      {
-        // The voices carry their own filters and envelopes.
-        for (int i = 0; i < m; ++i)
-        {
-          left[i] = synLeft * syn[i] + strLeft * str[i];
-          right[i] = synRight * syn[i] + strRight * str[i];
-        }
-      }
-      else
-      {
-        for (int i = 0; i < m; ++i)
-        {
-          if (c + i >= 1 || continuesPeriod)
+          if (i >= 1 || continuesPeriod)
           {
             synEnv.update();
             gateEnv.update();
           }
-          const double s = *vcaSource * syn[i];
-          left[i] = synLeft * s + strLeft * str[i];
-          right[i] = synRight * s + strRight * str[i];
+          const double syn = *vcaSource * y;
+          l = synLeft * syn + strLeft * strBuf[i];
+          r = synRight * syn + strRight * strBuf[i];
         }
-      }
-
-      if (prevLength > 0)
-      {
-        if (delayRuns)
-          delay.processAudio(outL + prev, outR + prev, prevLength);
-        for (int i = prev; i < prev + prevLength; ++i)
+        if constexpr (kPhased)
         {
-          out0[i] = outGain * outL[i];
-          out1[i] = outGain * outR[i];
+          const __m128d out = phaserSteps.step(_mm_setr_pd(l, r));
+          _mm_storel_pd(outL + i, out);
+          _mm_storeh_pd(outR + i, out);
+        }
+        else
+        {
+          outL[i] = l;
+          outR[i] = r;
         }
       }
-      prev = c;
-      prevLength = m;
+      if constexpr (kFilter == kLowpass || kFilter == kBandpass)
+        synFilter.finish(vcf);
+      if constexpr (kPhased)
+        phaserSteps.finish(phaser);
+    };
+    // Any mode but lowpass and bandpass leaves the Syn bus and the filter
+    // alone.
+    const int filter = god ? kVoicesFilter : (vcf.mode == 0 ? kLowpass : (vcf.mode == 1 ? kBandpass : kNoFilter));
+    using On = std::true_type;
+    using Off = std::false_type;
+    switch (filter)
+    {
+      case kLowpass: phaserRuns ? mixSections(Filter<kLowpass>{}, On{}) : mixSections(Filter<kLowpass>{}, Off{}); break;
+      case kBandpass: phaserRuns ? mixSections(Filter<kBandpass>{}, On{}) : mixSections(Filter<kBandpass>{}, Off{}); break;
+      case kNoFilter: phaserRuns ? mixSections(Filter<kNoFilter>{}, On{}) : mixSections(Filter<kNoFilter>{}, Off{}); break;
+      default: phaserRuns ? mixSections(Filter<kVoicesFilter>{}, On{}) : mixSections(Filter<kVoicesFilter>{}, Off{}); break;
+    }
+
+    if (delayRuns)
+      delay.processAudio(outL, outR, n);
+    for (int i = 0; i < n; ++i)
+    {
+      out0[i] = outGain * outL[i];
+      out1[i] = outGain * outR[i];
     }
     out0 += n;
     out1 += n;

@@ -127,83 +127,22 @@ void Phaser::processChannel(double* buffer, int count, double* state, double& dn
   dnRef = dn;
 }
 
-void Phaser::processStereo(double* left, double* right, int count)
-{
-  // processChannel on both channels at once: lane 0 of every register is
-  // the left channel, lane 1 the right, and each lane does what
-  // processChannel does, in the same order. The two recursions then share
-  // the wait for each other's results instead of running one after the
-  // other.
-  using V = __m128d;
-  const V c1 = _mm_set1_pd(this->c1), c2 = _mm_set1_pd(this->c2), c3 = _mm_set1_pd(this->c3),
-          c4 = _mm_set1_pd(this->c4);
-  const V loopGain = _mm_set1_pd(this->loopGain), norm = _mm_set1_pd(this->norm), fb = _mm_set1_pd(this->fb),
-          mix = _mm_set1_pd(this->mix);
-  V s1 = _mm_setr_pd(stateL[0], stateR[0]), s2 = _mm_setr_pd(stateL[1], stateR[1]),
-    s3 = _mm_setr_pd(stateL[2], stateR[2]), s4 = _mm_setr_pd(stateL[3], stateR[3]);
-  V dn = _mm_setr_pd(dnL, dnR);
-
-  for (int i = 0; i < count; ++i)
-  {
-    V x = _mm_setr_pd(left[i], right[i]);
-    if (anyNaN(x, s1, s2, s3, s4)) [[unlikely]]
-    {
-      s1 = guarded(s1, dn);
-      s2 = guarded(s2, dn);
-      s3 = guarded(s3, dn);
-      s4 = guarded(s4, dn);
-      x = guarded(x, dn);
-    }
-    else
-    {
-      s1 = s1 + dn;
-      s2 = s2 + dn;
-      s3 = s3 + dn;
-      s4 = s4 + dn;
-      x = x + dn;
-    }
-    dn = -dn;
-
-    const V S = ((s1 * c2 + s2) * c3 + s3) * c4 + s4;
-    const V y = (loopGain * x + S) * norm;
-
-    V t = x - fb * y;
-    V v = c1 * t + s1;
-    s1 = t - c1 * v;
-    t = v;
-    v = c2 * t + s2;
-    s2 = t - c2 * v;
-    t = v;
-    v = c3 * t + s3;
-    s3 = t - c3 * v;
-    t = v;
-    v = c4 * t + s4;
-    s4 = t - c4 * v;
-
-    const V out = x + (y - x) * mix;
-    _mm_storel_pd(left + i, out);
-    _mm_storeh_pd(right + i, out);
-  }
-
-  _mm_storel_pd(&stateL[0], s1);
-  _mm_storeh_pd(&stateR[0], s1);
-  _mm_storel_pd(&stateL[1], s2);
-  _mm_storeh_pd(&stateR[1], s2);
-  _mm_storel_pd(&stateL[2], s3);
-  _mm_storeh_pd(&stateR[2], s3);
-  _mm_storel_pd(&stateL[3], s4);
-  _mm_storeh_pd(&stateR[3], s4);
-  _mm_storel_pd(&dnL, dn);
-  _mm_storeh_pd(&dnR, dn);
-}
-
 void Phaser::process(double* left, double* right, int count)
 {
   // Both at once unless the channels share samples, which the one-after-
   // the-other order defines.
   if (left && right && (left + count <= right || right + count <= left))
   {
-    processStereo(left, right, count);
+    // Both channels at once: the two recursions share the wait for their
+    // results instead of running one after the other.
+    StereoSteps steps(*this);
+    for (int i = 0; i < count; ++i)
+    {
+      const __m128d out = steps.step(_mm_setr_pd(left[i], right[i]));
+      _mm_storel_pd(left + i, out);
+      _mm_storeh_pd(right + i, out);
+    }
+    steps.finish(*this);
     return;
   }
   if (left)
