@@ -36,12 +36,12 @@ public:
   // Audio thread: both channels in place.
   void process(double* left, double* right, int count);
 
-  // process on both channels, one sample at a time, for loops that run the
-  // phaser beside other work: lane 0 of each register is the left channel,
-  // lane 1 the right, each lane doing what the one-channel loop does, in the
-  // same order. Local copies of the coefficients and states (which the
-  // compiler keeps in registers), a step per sample, and the states handed
-  // back with finish.
+  // Audio thread: process on both channels, one sample at a time, for
+  // loops that run the phaser beside other work. Lane 0 of each register is
+  // the left channel, lane 1 the right, each lane doing what the one-channel
+  // loop does, in the same order. Local copies of the coefficients and
+  // states (which the compiler keeps in registers), a step per sample, and
+  // the states handed back with finish.
   struct StereoSteps
   {
     __m128d c1, c2, c3, c4, loopGain, norm, fb, mix;

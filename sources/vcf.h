@@ -39,10 +39,10 @@ public:
   // Audio thread: filter in place.
   void process(double* buffer, int count);
 
-  // process, one sample at a time, for loops that run the filter beside
-  // other work: local copies of the states and coefficients (which the
-  // compiler keeps in registers), a step per sample, and the states handed
-  // back with finish. The steps are process's own.
+  // Audio thread: process, one sample at a time, for loops that run the
+  // filter beside other work: local copies of the states and coefficients
+  // (which the compiler keeps in registers), a step per sample, and the
+  // states handed back with finish. The steps are process's own.
   struct Steps
   {
     double s1, s2, s3, s4, dn;

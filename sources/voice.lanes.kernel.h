@@ -4,7 +4,7 @@
 // the envelope steps and the output to the buses. Included by
 // voice.lanes.cpp (SSE2) and voice.lanes.avx2.cpp (AVX2), each of which
 // instantiates runVoiceLanes<Isa> for its instruction set. The scalar
-// originals are VCF::process, EnvAR::update, EnvADSR::update and
+// originals are VCF::Steps, EnvAR::update, EnvADSR::update and
 // Voice::processAudio; each line here does what the line of the same name
 // does there, in the same order.
 
@@ -20,7 +20,7 @@ struct VoiceLaneKernel
   static constexpr int kRegs = P::kRegs;
   static constexpr int kWidth = Isa::kWidth;
 
-  // VCF (guarded() and the stage updates of VCF::process): one sample.
+  // VCF::Steps: one sample.
   struct Filter
   {
     P s1, s2, s3, s4, dn;
