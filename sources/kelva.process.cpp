@@ -140,44 +140,43 @@ void Kelva::ProcessBlock(double** /*inputs*/, double** outputs, int nFrames)
     const bool delayRuns = delayOn;
     const double outGain = volume;
 
-    // The Str section: its envelope (outside "GOD Mode"), the ensemble and
-    // the shelving filters.
-    if (strOn)
-    {
-      if (!god)
-      {
-        // The shared Str envelope steps once at the tick and once before
-        // every further sample: one step per sample across the period.
-        for (int i = 0; i < n; ++i)
-        {
-          if (i >= 1 || continuesPeriod)
-            strEnv.update();
-          strBuf[i] *= strEnv.value;
-        }
-      }
-      ensemble.process(strBuf, n);
-      eqHigh.processAudio(strBuf, n);
-      eqLow.processAudio(strBuf, n);
-    }
-
-    // The shared Syn filter, the shared envelopes, the mix and the phaser go
-    // sample by sample in one loop. The filter and the phaser each wait on
-    // their own last step; in one loop the processor runs the two recursions
-    // side by side instead of one after the other. Each object still takes
-    // its samples in order, so the sound is the same.
+    // Both sections, the mix and the phaser go sample by sample in one loop:
+    // the Str envelope (outside "GOD Mode"), ensemble and shelving filters;
+    // the shared Syn filter and envelopes; the mix; the phaser. Each of the
+    // filters waits on its own last step; in one loop the processor runs
+    // their recursions side by side instead of one after the other. Each
+    // object still takes its samples in order, so the sound is the same.
     auto mixSections = [&](auto filterKind, auto phased) {
       constexpr int kFilter = decltype(filterKind)::value;
       constexpr bool kPhased = decltype(phased)::value;
+      constexpr bool kShared = kFilter != kVoicesFilter;
+      Ensemble::Steps ensembleSteps(ensemble);
+      ShelfEQ::Steps highSteps(eqHigh), lowSteps(eqLow);
       VCF::Steps synFilter(vcf);
       Phaser::StereoSteps phaserSteps(phaser);
       for (int i = 0; i < n; ++i)
       {
+        // The shared envelopes step once at the tick and once before every
+        // further sample: one step per sample across the period.
+        const bool step = i >= 1 || continuesPeriod;
+        double str = strBuf[i];
+        if (strOn)
+        {
+          if constexpr (kShared)
+          {
+            if (step)
+              strEnv.update();
+            str *= strEnv.value;
+          }
+          str = lowSteps.step(highSteps.step(ensembleSteps.step(str)));
+        }
+
         double l, r;
-        if constexpr (kFilter == kVoicesFilter)
+        if constexpr (!kShared)
         {
           // "GOD Mode": the voices carry their own filters and envelopes.
-          l = synLeft * synBuf[i] + strLeft * strBuf[i];
-          r = synRight * synBuf[i] + strRight * strBuf[i];
+          l = synLeft * synBuf[i] + strLeft * str;
+          r = synRight * synBuf[i] + strRight * str;
         }
         else
         {
@@ -186,16 +185,14 @@ void Kelva::ProcessBlock(double** /*inputs*/, double** outputs, int nFrames)
             y = synFilter.lowpass(y);
           else if constexpr (kFilter == kBandpass)
             y = synFilter.bandpass(y);
-          // The shared envelopes step once at the tick and once before
-          // every further sample: one step per sample across the period.
-          if (i >= 1 || continuesPeriod)
+          if (step)
           {
             synEnv.update();
             gateEnv.update();
           }
           const double syn = *vcaSource * y;
-          l = synLeft * syn + strLeft * strBuf[i];
-          r = synRight * syn + strRight * strBuf[i];
+          l = synLeft * syn + strLeft * str;
+          r = synRight * syn + strRight * str;
         }
         if constexpr (kPhased)
         {
@@ -208,6 +205,12 @@ void Kelva::ProcessBlock(double** /*inputs*/, double** outputs, int nFrames)
           outL[i] = l;
           outR[i] = r;
         }
+      }
+      if (strOn)
+      {
+        ensembleSteps.finish(ensemble);
+        highSteps.finish(eqHigh);
+        lowSteps.finish(eqLow);
       }
       if constexpr (kFilter == kLowpass || kFilter == kBandpass)
         synFilter.finish(vcf);
