@@ -132,7 +132,8 @@ struct VoiceGroup
       dst.coef[l] = src.coef;
       dst.state[l] = state0[e][l] = src.state;
     }
-    // Only an attack can end in this sub-block; the power is paid then.
+    // Only an envelope in its attack can reach the decay within a sub-block,
+    // so only then is the decay's coefficient (a power of ten) worked out.
     lanes.decayCoef[l] = v.eg.state == EnvAR::kAttack ? v.eg.decayCoef() : 0.0;
     lanes.sustain[l] = v.eg.sustain;
     lanes.vcaIsEg[l] = std::bit_cast<double>(v.vcaSource == &v.eg.value ? ~uint64_t{0} : uint64_t{0});
