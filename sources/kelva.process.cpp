@@ -66,28 +66,32 @@ void Kelva::controlTick()
   pitchMod = mgVib * mg.out1;
   if (joyFMOn)
     pitchMod += (modWheel * *mwSource + bend) * joyFM;
-
-  if (resting && !woken)
-  {
-    // Only what keeps time. The rest of a full tick changes nothing while
-    // the engine is silent: the envelopes and voices are idle, and the
-    // filter's and phaser's coefficients are worked out afresh from the
-    // modulation at the next full tick, before anything reads them.
-    oscBank.update();
-    ensemble.update();
-    if (phaserOn)
-      phaser.rest();
-    return;
-  }
-  engineChanged = false;
-
   filterMod = joyFcMOn ? (modWheel * *mwSource + bend) * joyFcM : 0;
-
   if (!godMode)
   {
     filterMod += vcfEG * synEnv.value;
     if (kbdFollow)
       filterMod += kbdTrack;
+  }
+
+  if (resting && !woken)
+  {
+    // All but the envelopes and the voices, which are idle and stay so
+    // until a change or a message wakes the instrument: the modulation and
+    // the coefficients are current, so that a change in the middle of the
+    // period can end the rest at once.
+    if (!godMode)
+      vcf.update();
+    oscBank.update();
+    ensemble.update();
+    if (phaserOn)
+      phaser.update();
+    return;
+  }
+  engineChanged = false;
+
+  if (!godMode)
+  {
     synEnv.update();
     strEnv.update();
     gateEnv.update();
@@ -187,6 +191,10 @@ void Kelva::ProcessBlock(double** /*inputs*/, double** outputs, int nFrames)
     {
       n = std::min(ctrlCounter, remaining);
       ctrlCounter = std::max(ctrlCounter - remaining, 0);
+      // A change between two host blocks may bring back sound (an effect
+      // switched on with something left in it): the period goes on in full.
+      if (engineChanged)
+        resting = false;
     }
     else
     {

@@ -34,10 +34,6 @@ public:
   void setMode(int mode);
   // Audio thread, once per control period while the phaser is on.
   void update();
-  // Audio thread, in place of update while the owner does not process the
-  // phaser because nothing sounds: the sweep keeps time. The coefficients
-  // wait for the next update, which works them out from the sweep alone.
-  void rest() { lfo.update(); }
   // Audio thread: both channels in place.
   void process(double* left, double* right, int count);
   // Audio thread: neither channel's stages hold anything above

@@ -217,3 +217,28 @@ TEST(KelvaRest, ALongEchoTailRingsOutFullyBeforeTheRest)
   EXPECT_LT(rest, lastAudible + 3 * 48000 / 2);
   EXPECT_LT(peak(awake, rest, awake.size()), kSilenceLevel);
 }
+
+// An effect switched off while sound goes through it keeps what it held;
+// switched on again while the instrument rests, between two host blocks that
+// cut a control period, it gives that out (here as an echo) from the very
+// sample it would have without the rest.
+TEST(KelvaRest, AnEffectSwitchedOnWhileRestingSoundsAtOnce)
+{
+  auto timeline = [](KelvaRig& rig, Take& take) {
+    rig.setNormalized(kDelay, 1);  // "On"
+    rig.setPlain(kDlyFeed, 0.5);
+    rig.noteOn(69);
+    render(rig, 4800, 37, take);
+    rig.setNormalized(kDelay, 0);
+    rig.noteOff(69);
+    render(rig, 4800 + 48000 + 13, 37, take);  // ends inside a period
+    rig.setNormalized(kDelay, 1);
+    render(rig, 24000, 37, take);
+  };
+  Take resting, awake;
+  takeBoth(timeline, resting, awake);
+
+  ASSERT_FALSE(resting.rests.empty());
+  EXPECT_GT(peak(awake, 4800 + 48000 + 13, awake.size()), 1e-3);
+  EXPECT_LT(largestDifference(resting, awake, 0, awake.size()), kSilenceLevel);
+}
