@@ -7,7 +7,7 @@
 #include "IControl.h"
 #include "IGraphics.h"
 #include "http.h"
-#include "synth.h"
+#include "kelva.h"
 
 namespace
 {
@@ -142,11 +142,20 @@ void runCommand(Synth& synth, IControl& control, int command)
       prompt = {EFileAction::Save, "fxb", pathToPrograms, "Kelva.fxb"};
       break;
     case File::kReloadConfiguration:
+    {
       if (ask(format("The INI configuration file is:\n%s\n\nDo you really want to reload it?", synth.getIniPath()),
-              "Reload Configuration") == kYES &&
-          synth.loadConfig() == Synth::kConfigMissing)
+              "Reload Configuration") != kYES)
+        return;
+      const bool wasForced = synth.getForceGODMode();
+      if (synth.loadConfig() == Synth::kConfigMissing)
         tell("The INI file does not exist.", "Problem with INI File");
+      // The forced GOD mode overrides the GOD mode switch, which the engine
+      // reads only when the switch moves: a reload that forces it or lets it
+      // go is heard at once. Not a gesture, so MIDI learn does not catch it.
+      if (synth.getForceGODMode() != wasForced)
+        synth.IKitVST3::OnParamChange(kGODMode, kUI);
       return;
+    }
     case File::kSaveConfiguration:
       if (ask(format("The INI configuration file is:\n%s\n\nDo you really want to overwrite it?", synth.getIniPath()),
               "Save Configuration") == kYES)

@@ -209,6 +209,15 @@ const CommandCase kCommandCases[] = {
   {"reload configuration, confirmed", [](EditorRig& e) { e.home.writeIni("[MIDI Global]\nMIDI Thru=true\n"); },
    {File::kReloadConfiguration}, {kYES}, {}, {kReloadQuestion},
    [](EditorRig& e) { EXPECT_TRUE(e.kelva().getMidiThru()); }},
+  {"reload configuration that forces the GOD mode",
+   [](EditorRig& e) { e.home.writeIni("[Kelva]\nForceGODMode=true\n"); }, {File::kReloadConfiguration}, {kYES}, {},
+   {kReloadQuestion},
+   [](EditorRig& e) {
+     EXPECT_TRUE(e.kelva().isGODMode());
+     e.tick();
+     EXPECT_FALSE(e.controlOfKind<IBitmapControl>(panel::Kind::kDuctTape).IsHidden());
+     EXPECT_TRUE(e.controlFor(kGODMode).IsHidden());
+   }},
   {"reload configuration, box closed: only Yes reloads",
    [](EditorRig& e) { e.home.writeIni("[MIDI Global]\nMIDI Thru=true\n"); }, {File::kReloadConfiguration},
    {kCANCEL}, {}, {kReloadQuestion}, [](EditorRig& e) { EXPECT_FALSE(e.kelva().getMidiThru()); }},
