@@ -17,8 +17,6 @@ constexpr int kFactoryWidth = 880;
 constexpr int kFactoryHeight = 512;
 constexpr int kFramesPerSecond = 60;
 constexpr float kDefaultScale = 0.5f;
-constexpr float kMinScale = 0.25f;
-constexpr float kMaxScale = 2.f;
 constexpr float kResizerSize = 20.f;
 constexpr const char* kVersionText = "Version 1.3.1";
 const IColor kVersionColor(128, 236, 236, 184);
@@ -82,8 +80,8 @@ void Kelva::layoutUI(IGraphics& g)
   // the editor can show it falls back to the default window or the nearest
   // limit.
   float scale = std::isfinite(guiScale) && guiScale > 0.f ? guiScale : kDefaultScale;
-  scale = std::min(std::max(scale, kMinScale), kMaxScale);
-  g.SetScaleConstraints(kMinScale, kMaxScale);
+  scale = std::clamp(scale, kMinEditorScale, kMaxEditorScale);
+  g.SetScaleConstraints(kMinEditorScale, kMaxEditorScale);
   g.Resize(static_cast<int>(std::ceil(panel::kWidth / scale)), static_cast<int>(std::ceil(panel::kHeight / scale)),
            scale, true);
   g.AttachCornerResizer(new IOVCornerResizer(g.GetBounds(), kResizerSize), EUIResizerMode::Scale, false);

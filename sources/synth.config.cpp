@@ -2,6 +2,7 @@
 // program folder, MIDI options, learned controllers and the forced GOD mode.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -206,7 +207,10 @@ void Synth::resizeUI(float scale)
   if (!(scale > 0) || !std::isfinite(scale))
     return;
   guiScale = scale;
+  // A hand-edited scale beyond what the editor shows is shown at the
+  // nearest one, whole panel included, not as a corner of it.
+  const float shown = std::clamp(scale, kMinEditorScale, kMaxEditorScale);
   if (IGraphics* ui = GetUI())
-    ui->Resize(static_cast<int>(std::ceil(kEditorWidth / scale)), static_cast<int>(std::ceil(kEditorHeight / scale)),
-               scale, true);
+    ui->Resize(static_cast<int>(std::ceil(kEditorWidth / shown)), static_cast<int>(std::ceil(kEditorHeight / shown)),
+               shown, true);
 }

@@ -107,6 +107,10 @@ public:
   // draw scale.
   static constexpr int kEditorWidth = 1760;
   static constexpr int kEditorHeight = 1024;
+  // The draw scales the editor can show: a quarter of the panel's pixels up
+  // to its top-left quarter at double size.
+  static constexpr float kMinEditorScale = 0.25f;
+  static constexpr float kMaxEditorScale = 2.f;
   // Stores a new editor scale (ignoring scales <= 0) and resizes an open
   // editor to it.
   void resizeUI(float scale);

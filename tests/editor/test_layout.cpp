@@ -125,11 +125,20 @@ TEST(EditorLayout, WindowSizeChoicesGiveTheirWindowAndScaleAndReopeningKeepsIt)
   }
   // A scale the editor cannot show, from a hand-edited file, falls back to
   // the default window instead of a corner of the panel.
-  for (const char* stored : {"0", "-1", "nonsense"})
+  const struct
   {
-    EditorRig odd(std::string("[Editor]\nScale=") + stored + "\n");
-    EXPECT_EQ(odd.window().WindowWidth(), 880) << stored;
-    EXPECT_EQ(odd.ui().Width(), 1760) << stored;
+    const char* stored;
+    int windowW, editorW;
+  } odd[] = {{"0", 880, 1760}, {"-1", 880, 1760}, {"nonsense", 880, 1760}, {"0.1", 440, 1760}, {"4", 1760, 880}};
+  for (const auto& c : odd)
+  {
+    EditorRig reopened(std::string("[Editor]\nScale=") + c.stored + "\n");
+    EXPECT_EQ(reopened.window().WindowWidth(), c.windowW) << c.stored;
+    EXPECT_EQ(reopened.ui().Width(), c.editorW) << c.stored;
+    // Read again while the editor is open: the same window.
+    reopened.kelva().loadConfig();
+    EXPECT_EQ(reopened.window().WindowWidth(), c.windowW) << c.stored;
+    EXPECT_EQ(reopened.ui().Width(), c.editorW) << c.stored;
   }
 }
 
