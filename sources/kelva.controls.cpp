@@ -184,15 +184,18 @@ Synth* IOVOptionMenu::GetSynth() const
 
 void IOVOptionMenu::OnMouseOver(float x, float y, const IMouseMod& mod)
 {
+  // The cursor changes on entering, not on every movement over the button.
+  const bool entering = !mMouseIsOver;
   IControl::OnMouseOver(x, y, mod);
-  if (GetUI())
+  if (entering && GetUI())
     GetUI()->SetMouseCursor(ECursor::HAND);
 }
 
 void IOVOptionMenu::OnMouseOut()
 {
+  const bool leaving = mMouseIsOver;
   IControl::OnMouseOut();
-  if (GetUI())
+  if (leaving && GetUI())
     GetUI()->SetMouseCursor(ECursor::ARROW);
 }
 

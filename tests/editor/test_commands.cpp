@@ -310,6 +310,13 @@ TEST(EditorCommands, MenuShowsWhatCanBeDoneAndWhatIsOn)
   EditorRig editor;
   const auto& options = editor.controlOfKind<IOVOptionMenu>(panel::Kind::kOptionMenu);
   const auto entry = [&](int item) { return options.GetMenu().GetItem(item); };
+  // Its button is drawn in the background; the pointing hand tells it is one.
+  const float s = editor.ui().GetDrawScale();
+  editor.window().MouseMove(options.GetRECT().MW() * s, options.GetRECT().MH() * s);
+  EXPECT_EQ(editor.window().GetCursor(), ECursor::HAND);
+  editor.window().MouseMove(options.GetRECT().L * s - 20, options.GetRECT().MH() * s);
+  EXPECT_EQ(editor.window().GetCursor(), ECursor::ARROW);
+
   editor.choose({});
   ASSERT_EQ(options.GetMenu().NItems(), 22);
   const char* texts[] = {"Copy Program", "Paste Program", "Init Program", "", "Load Program", "Save Program",
