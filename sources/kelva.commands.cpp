@@ -58,16 +58,6 @@ std::string withExtension(const std::string& path, const char* extension)
   return endsWithIgnoringCase(path, dotted) ? path : path + dotted;
 }
 
-std::string cutName(const std::string& name, size_t maxBytes)
-{
-  if (name.size() <= maxBytes)
-    return name;
-  size_t end = maxBytes;
-  while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80)
-    --end;
-  return name.substr(0, end);
-}
-
 struct Prompt
 {
   EFileAction action;
@@ -76,6 +66,16 @@ struct Prompt
   std::string name;
 };
 } // namespace
+
+std::string cutUTF8(const std::string& text, size_t maxBytes)
+{
+  if (text.size() <= maxBytes)
+    return text;
+  size_t end = maxBytes;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+    --end;
+  return text.substr(0, end);
+}
 
 void replaceIllegalFileChar(std::string& text)
 {
@@ -132,7 +132,7 @@ void runCommand(Synth& synth, IControl& control, int command)
     {
       std::string name = synth.GetPresetName(synth.GetCurrentPresetIdx());
       replaceIllegalFileChar(name);
-      prompt = {EFileAction::Save, "fxp", pathToPrograms, cutName(name, kMaxProposedNameBytes) + ".fxp"};
+      prompt = {EFileAction::Save, "fxp", pathToPrograms, cutUTF8(name, kMaxProposedNameBytes) + ".fxp"};
       break;
     }
     case File::kLoadBank:

@@ -45,6 +45,9 @@ void runCommand(Synth& synth, IControl& control, int command);
 // becomes "_".
 void replaceIllegalFileChar(std::string& text);
 
+// At most maxBytes of a UTF-8 text, never ending inside a character.
+std::string cutUTF8(const std::string& text, size_t maxBytes);
+
 // The folder of a path: everything before its last "/" or "\" (looked for
 // from the second character on), or "" when there is none.
 std::string makeNewFilePath(const std::string& path);

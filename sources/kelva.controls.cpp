@@ -15,19 +15,6 @@ Synth* SynthOf(const IControl& control)
 {
   return dynamic_cast<Synth*>(control.GetDelegate());
 }
-
-// At most maxBytes of a UTF-8 text, never ending inside a character.
-std::string Prefix(const char* text, size_t maxBytes)
-{
-  std::string s = text ? text : "";
-  if (s.size() <= maxBytes)
-    return s;
-  size_t end = maxBytes;
-  while (end > 0 && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80)
-    --end;
-  s.resize(end);
-  return s;
-}
 } // namespace
 
 // --- Program display and menu ---
@@ -53,7 +40,7 @@ void IOVPresetMenu::Draw(IGraphics& g)
   char number[16];
   std::snprintf(number, sizeof(number), "%02d", current);
   mNumberText = number;
-  mNameText = Prefix(synth->GetPresetName(current), kMaxShownChars);
+  mNameText = cutUTF8(synth->GetPresetName(current), kMaxShownChars);
 
   g.FillRect(COLOR_TRANSPARENT, mNumberRect, &mBlend);
   g.FillRect(COLOR_TRANSPARENT, mNameRect, &mBlend);
@@ -95,7 +82,7 @@ void IOVPresetMenu::BuildMenu(const Synth& synth)
     }
     char entry[300];
     std::snprintf(entry, sizeof(entry), "%02u: %s", static_cast<unsigned>(i), synth.GetPresetName(i));
-    submenu->AddItem(Prefix(entry, kMaxShownChars).c_str(), IPopupMenu::kAppend,
+    submenu->AddItem(cutUTF8(entry, kMaxShownChars).c_str(), IPopupMenu::kAppend,
                      i == current ? IPopupMenu::kChecked : IPopupMenu::kNoFlags);
   }
 }
@@ -123,7 +110,7 @@ void IOVPresetMenu::OnTextEntryCompletion(const char* str, int)
     return;
   // Cut here rather than by the store, which counts bytes and could end a
   // name inside a character.
-  const std::string name = Prefix(str, IPreset::kMaxNameLen);
+  const std::string name = cutUTF8(str ? str : "", IPreset::kMaxNameLen);
   synth->ModifyCurrentPreset(name.c_str());
   // The store keeps the old name for an empty one; a user who cleared the
   // field asked for no name.
