@@ -57,6 +57,7 @@ void Kelva::controlTick()
 {
   handleMidiEvents();
   mg.update();
+  lfoPositiveForEditor.store(mg.out1 > 0, std::memory_order_relaxed);
   noise = noiseFilter.process(12 * oscBank.getNoise());
 
   pitchMod = mgVib * mg.out1;
