@@ -61,6 +61,7 @@ void Kelva::controlTick()
   const bool woken = engineChanged || (!midiQueue.Empty() && midiQueue.Peek().mOffset <= ctrlPeriod);
   handleMidiEvents();
   mg.update();
+  lfoPositiveForEditor.store(mg.out1 > 0, std::memory_order_relaxed);
   noise = noiseFilter.process(12 * oscBank.getNoise());
 
   pitchMod = mgVib * mg.out1;
