@@ -1,6 +1,7 @@
 #pragma once
 
 #include "guarded.h"
+#include "silence.h"
 
 // Second-order Butterworth low-pass (bilinear, no pre-warping of Q), used in
 // front of and behind delay lines and to smooth random modulation.
@@ -27,6 +28,9 @@ public:
   // Audio thread: the history and offset of a copy of this filter that ran
   // in its place; the settings stay this filter's own.
   void takeHistory(const LowPass& ran);
+  // Audio thread: its history holds nothing above kSilenceLevel, so that
+  // with silence coming in nothing audible comes out.
+  bool isSilent() const { return allSilent({x1, x2, y1, y2}); }
 
 private:
   void calcCoeff();

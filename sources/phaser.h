@@ -2,6 +2,7 @@
 
 #include "guarded.h"
 #include "lfo.h"
+#include "silence.h"
 
 #include <emmintrin.h>
 
@@ -35,6 +36,12 @@ public:
   void update();
   // Audio thread: both channels in place.
   void process(double* left, double* right, int count);
+  // Audio thread: neither channel's stages hold anything above
+  // kSilenceLevel.
+  bool isSilent() const
+  {
+    return allSilent({stateL[0], stateL[1], stateL[2], stateL[3], stateR[0], stateR[1], stateR[2], stateR[3]});
+  }
 
   // Audio thread: process on both channels, one sample at a time, for
   // loops that run the phaser beside other work. Lane 0 of each register is

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "guarded.h"
+#include "silence.h"
 
 #include <cmath>
 
@@ -26,6 +27,8 @@ public:
   void calcCoeff();
   // Audio thread: in place.
   void processAudio(double* buffer, int count);
+  // Audio thread: the history holds nothing above kSilenceLevel.
+  bool isSilent() const { return allSilent({x1, x2, y1, y2}); }
 
   // Audio thread: processAudio one sample at a time, for loops that run the
   // equaliser beside other work: local copies of the coefficients and

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "guarded.h"
+#include "silence.h"
 
 // Resonant four-pole filter of the synthesizer section, "Lowpass" (mode 0) or
 // "Bandpass" (mode 1); any other mode passes the signal unchanged. The cutoff
@@ -38,6 +39,8 @@ public:
   void update();
   // Audio thread: filter in place.
   void process(double* buffer, int count);
+  // Audio thread: the stage states hold nothing above kSilenceLevel.
+  bool isSilent() const { return allSilent({s1, s2, s3, s4}); }
 
   // Audio thread: process, one sample at a time, for loops that run the
   // filter beside other work: local copies of the states and coefficients
