@@ -62,23 +62,7 @@ struct LowPassPair
 
   Stereo process(Stereo x)
   {
-    if (anyNaN(x, x1, x2, y1, y2)) [[unlikely]]
-    {
-      x = guarded(x, dn);
-      x1 = guarded(x1, dn);
-      x2 = guarded(x2, dn);
-      y1 = guarded(y1, dn);
-      y2 = guarded(y2, dn);
-    }
-    else
-    {
-      x = x + dn;
-      x1 = x1 + dn;
-      x2 = x2 + dn;
-      y1 = y1 + dn;
-      y2 = y2 + dn;
-    }
-    dn = -dn;
+    guardStep(dn, x, x1, x2, y1, y2);
 
     const Stereo y = b0 * (x + x2) + b1 * x1 + fb1 * y1 + fb2 * y2;
     x2 = x1;

@@ -38,12 +38,7 @@ private:
 
 inline double LowPass::process(double x)
 {
-  x = guarded(x, dn);
-  x1 = guarded(x1, dn);
-  x2 = guarded(x2, dn);
-  y1 = guarded(y1, dn);
-  y2 = guarded(y2, dn);
-  dn = -dn;
+  guardStep(dn, x, x1, x2, y1, y2);
 
   const double y = b0 * (x + x2) + b1 * x1 + fb1 * y1 + fb2 * y2;
   x2 = x1;

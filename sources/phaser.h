@@ -61,7 +61,8 @@ public:
 
 private:
   void clear();
-  void processChannel(double* buffer, int count, double* state, double& dnRef);
+  // lane 0 is the left channel, 1 the right.
+  void processChannel(double* buffer, int count, int lane);
 };
 
 inline Phaser::StereoSteps::StereoSteps(const Phaser& p)
@@ -76,23 +77,7 @@ inline Phaser::StereoSteps::StereoSteps(const Phaser& p)
 inline __m128d Phaser::StereoSteps::step(__m128d x)
 {
   using V = __m128d;
-  if (anyNaN(x, s1, s2, s3, s4)) [[unlikely]]
-  {
-    s1 = guarded(s1, dn);
-    s2 = guarded(s2, dn);
-    s3 = guarded(s3, dn);
-    s4 = guarded(s4, dn);
-    x = guarded(x, dn);
-  }
-  else
-  {
-    s1 = s1 + dn;
-    s2 = s2 + dn;
-    s3 = s3 + dn;
-    s4 = s4 + dn;
-    x = x + dn;
-  }
-  dn = -dn;
+  guardStep(dn, s1, s2, s3, s4, x);
 
   // Output of the fourth stage with the feedback loop solved.
   const V S = ((s1 * c2 + s2) * c3 + s3) * c4 + s4;

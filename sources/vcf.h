@@ -78,12 +78,7 @@ public:
 
 inline void VCF::Steps::guard(double& x)
 {
-  x = guarded(x, dn);
-  s1 = guarded(s1, dn);
-  s2 = guarded(s2, dn);
-  s3 = guarded(s3, dn);
-  s4 = guarded(s4, dn);
-  dn = -dn;
+  guardStep(dn, x, s1, s2, s3, s4);
 }
 
 inline double VCF::Steps::lowpass(double x)

@@ -120,18 +120,9 @@ TEST(KelvaRest, ThePhraseAfterAPauseSoundsAsIfTheInstrumentHadNeverRested)
     size_t pauseEnds = 0;
     auto timeline = [&](KelvaRig& rig, Take& take) {
       rig.setPlain(kGODMode, c.god);
-      rig.setPlain(kStrVol, 0.6);
-      rig.setPlain(kSG16, 0.5);
-      rig.setPlain(kSG4, 0.5);
-      rig.setPlain(kSGNoise, 0.1);
-      rig.setPlain(kVCFReso, 0.5);
-      rig.setPlain(kVCFEG, 2000);
+      rig.setBusyPatch();
       rig.setPlain(kVCAMode, 1);
-      rig.setPlain(kSynEGA, 0.1);
-      rig.setPlain(kSynEGR, 0.2);
-      rig.setPlain(kStrEGR, 0.2);
       rig.setPlain(kMGVib, 200);
-      rig.setNormalized(kPhaser, 0.5);  // "Type 1"
       rig.setNormalized(kDelay, 0.5);   // "Pingpong"
       rig.setPlain(kDlyFeed, 0.3);
       rig.setPlain(kDlyTime, 0.85);
