@@ -238,7 +238,11 @@ bool XInput::waitForPopup(int& x, int& y, int& width, int& height, int timeoutMs
         XFree(children);
     }
     if (found)
+    {
+      // It takes the pointer and the keyboard right after it shows.
+      std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs > 0 ? 50 : 0));
       return true;
+    }
     if (std::chrono::steady_clock::now() >= end)
       return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -5,7 +5,6 @@
 #include <X11/cursorfont.h>
 #include <X11/extensions/Xfixes.h>
 #include <X11/keysym.h>
-#include <cairo-xlib.h>
 #include <cairo.h>
 #include <poll.h>
 
@@ -21,6 +20,7 @@
 #include "X11Dialogs.h"
 #include "X11Keys.h"
 #include "X11Menu.h"
+#include "X11Surface.h"
 #include "X11TextField.h"
 
 namespace
@@ -76,7 +76,8 @@ KeySym KeysymOfVirtualKey(const IKeyPress& key)
     case 46: return XK_Delete;
     default: break;
   }
-  if (key.VK >= 'A' && key.VK <= 'Z')
+  // Control with a letter is a command (select all), not typing.
+  if (key.C && key.VK >= 'A' && key.VK <= 'Z')
     return XK_a + static_cast<KeySym>(key.VK - 'A');
   return NoSymbol;
 }
@@ -125,6 +126,7 @@ float IGraphicsX11::PixelScale() const
 
 void* IGraphicsX11::OpenWindow(void* parent)
 {
+  x11::ErrorScope scope;
   if (mWindow || !parent)
     return nullptr;
   mParent = static_cast<Window>(reinterpret_cast<uintptr_t>(parent));
@@ -164,7 +166,10 @@ void* IGraphicsX11::OpenWindow(void* parent)
   XWindowAttributes attributes;
   XGetWindowAttributes(mDisplay, mWindow, &attributes);
   mVisual = attributes.visual;
-  mWindowSurface = cairo_xlib_surface_create(mDisplay, mWindow, attributes.visual, width, height);
+  mDepth = attributes.depth;
+  mWindowSurface = std::make_unique<x11::WindowSurface>(mDisplay, mWindow, attributes.visual, attributes.depth, width,
+                                                        height);
+  x11::LoadUIFont(mGraphics.GetBundleResourcesPath());
   mWindowGone = false;
   mNeedsFullRedraw = true;
   mDrawnFrames = 0;
@@ -184,6 +189,7 @@ void* IGraphicsX11::OpenWindow(void* parent)
   if (mRunLoop)
   {
     mEventWatch = mRunLoop->WatchFD(ConnectionNumber(mDisplay), [this] {
+      x11::ErrorScope scope;
       if (mModal.empty())
         DrainEvents();
     });
@@ -195,6 +201,7 @@ void* IGraphicsX11::OpenWindow(void* parent)
 
 void IGraphicsX11::CloseWindow()
 {
+  x11::ErrorScope scope;
   if (!mDisplay)
     return;
   // The context dismissed its text field already; only the window remains.
@@ -207,9 +214,12 @@ void IGraphicsX11::CloseWindow()
   mCursorHidden = false;
   mPointerLocked = false;
   SetPointerLocked(false);
-  if (mWindowSurface)
-    cairo_surface_destroy(mWindowSurface);
-  mWindowSurface = nullptr;
+  // Where Cairo copies to the window it keeps a device per connection until
+  // that is finished: finish it before the connection closes, or its records
+  // outlive it.
+  cairo_device_t* device =
+    mWindowSurface && mWindowSurface->Device() ? cairo_device_reference(mWindowSurface->Device()) : nullptr;
+  mWindowSurface.reset();
   {
     // The host may have destroyed its window, and ours with it, already.
     x11::ErrorTrap trap(mDisplay);
@@ -224,6 +234,14 @@ void IGraphicsX11::CloseWindow()
   mCursors.clear();
   mBlankCursor = 0;
   mWindow = 0;
+  if (device)
+  {
+    // Uploads still in flight are settled first, or their records stay.
+    cairo_device_flush(device);
+    XSync(mDisplay, False);
+    cairo_device_finish(device);
+    cairo_device_destroy(device);
+  }
   x11::RemoveDisplay(mDisplay);
   XCloseDisplay(mDisplay);
   mDisplay = nullptr;
@@ -231,12 +249,13 @@ void IGraphicsX11::CloseWindow()
 
 void IGraphicsX11::PlatformResize(int windowWidth, int windowHeight, bool)
 {
+  x11::ErrorScope scope;
   if (!mWindow || mWindowGone)
     return;
   const int width = std::max(1, static_cast<int>(std::ceil(windowWidth * mGraphics.GetScreenScale())));
   const int height = std::max(1, static_cast<int>(std::ceil(windowHeight * mGraphics.GetScreenScale())));
   XResizeWindow(mDisplay, mWindow, static_cast<unsigned>(width), static_cast<unsigned>(height));
-  cairo_xlib_surface_set_size(mWindowSurface, width, height);
+  mWindowSurface->Resize(width, height);
   mNeedsFullRedraw = true;
   XFlush(mDisplay);
 }
@@ -316,6 +335,8 @@ void IGraphicsX11::HandleWindowEvent(XEvent& event)
   {
     if (event.type == ButtonPress)
       mModal.back()->OnClickOutside();
+    else if (event.type == KeyPress)
+      mModal.back()->OnKeyOutside(event);
     return;
   }
 
@@ -452,6 +473,7 @@ void IGraphicsX11::OnKeyEvent(XEvent& keyEvent, bool up)
 
 bool IGraphicsX11::HostKey(const IKeyPress& key, bool up)
 {
+  x11::ErrorScope scope;
   if (mField)
   {
     if (!up)
@@ -462,7 +484,7 @@ bool IGraphicsX11::HostKey(const IKeyPress& key, bool up)
       if (key.C)
         state |= ControlMask;
       const KeySym keysym = KeysymOfVirtualKey(key);
-      FieldKey(keysym, keysym == NoSymbol || key.C ? std::string(key.utf8) : std::string(), state);
+      FieldKey(keysym, keysym == NoSymbol ? std::string(key.utf8) : std::string(), state);
     }
     return true;
   }
@@ -481,6 +503,7 @@ bool IGraphicsX11::HostKey(const IKeyPress& key, bool up)
 
 void IGraphicsX11::OnFrameTimer()
 {
+  x11::ErrorScope scope;
   // A modal loop reads the connection itself; here it only redraws.
   if (mModal.empty())
     DrainEvents();
@@ -505,14 +528,13 @@ void IGraphicsX11::Redraw()
 
 void IGraphicsX11::CopyToWindow(const IRECTList& pixels)
 {
-  cairo_t* cr = cairo_create(mWindowSurface);
-  cairo_set_source_surface(cr, mDrawing.GetSurface(), 0, 0);
-  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
   for (const IRECT& r : pixels)
-    cairo_rectangle(cr, r.L, r.T, r.W(), r.H());
-  cairo_fill(cr);
-  cairo_destroy(cr);
-  cairo_surface_flush(mWindowSurface);
+  {
+    const int left = static_cast<int>(std::floor(r.L));
+    const int top = static_cast<int>(std::floor(r.T));
+    mWindowSurface->Put(mDrawing.GetSurface(), left, top, static_cast<int>(std::ceil(r.R)) - left,
+                        static_cast<int>(std::ceil(r.B)) - top);
+  }
   XFlush(mDisplay);
 }
 
@@ -571,6 +593,7 @@ void IGraphicsX11::EndModalLoop()
 
 IPopupMenu* IGraphicsX11::CreatePlatformPopupMenu(IPopupMenu& menu, const IRECT& bounds)
 {
+  x11::ErrorScope scope;
   if (!mWindow || mWindowGone)
     return nullptr;
   int originX = 0;
@@ -590,6 +613,7 @@ IPopupMenu* IGraphicsX11::CreatePlatformPopupMenu(IPopupMenu& menu, const IRECT&
 void IGraphicsX11::CreatePlatformTextEntry(int paramIdx, const IText& text, const IRECT& bounds, int length,
                                            const char* str)
 {
+  x11::ErrorScope scope;
   if (!mWindow || mWindowGone)
   {
     mGraphics.DismissTextEntry();
@@ -602,7 +626,7 @@ void IGraphicsX11::CreatePlatformTextEntry(int paramIdx, const IText& text, cons
   auto accepts = [this](const std::string& candidate) {
     return mGraphics.FilterTextEntry(mFieldParam, mFieldLength, candidate) == candidate;
   };
-  mField = std::make_unique<x11::TextField>(mDisplay, mWindow, static_cast<Visual*>(mVisual), bounds.GetScaled(scale), text,
+  mField = std::make_unique<x11::TextField>(mDisplay, mWindow, static_cast<Visual*>(mVisual), mDepth, bounds.GetScaled(scale), text,
                                             text.mSize * scale, str ? str : "", accepts);
 }
 
@@ -635,6 +659,7 @@ void IGraphicsX11::CloseTextField(bool commit)
 
 void IGraphicsX11::EndPlatformTextEntry()
 {
+  x11::ErrorScope scope;
   CloseTextField(true);
 }
 
@@ -642,6 +667,7 @@ void IGraphicsX11::EndPlatformTextEntry()
 
 EMsgBoxResult IGraphicsX11::ShowMessageBox(const char* text, const char* caption, EMsgBoxType type)
 {
+  x11::ErrorScope scope;
   if (const std::optional<x11::DialogTool> tool = x11::FindDialogTool())
   {
     x11::ChildProcess child;
@@ -685,6 +711,7 @@ EMsgBoxResult IGraphicsX11::ShowMessageBox(const char* text, const char* caption
 bool IGraphicsX11::PromptForFile(std::string& fileName, std::string& folder, EFileAction action,
                                  const char* extension)
 {
+  x11::ErrorScope scope;
   const bool chooseFolder = action == EFileAction::Save && !*extension;
   if (const std::optional<x11::DialogTool> tool = x11::FindDialogTool())
   {
@@ -732,6 +759,7 @@ bool IGraphicsX11::OpenURL(const char* url)
 
 void IGraphicsX11::HideMouseCursor(bool hide, bool lock)
 {
+  x11::ErrorScope scope;
   if (!mWindow || mWindowGone)
     return;
   if (hide && !mCursorHidden)
@@ -777,6 +805,7 @@ void IGraphicsX11::HideMouseCursor(bool hide, bool lock)
 
 ECursor IGraphicsX11::SetMouseCursor(ECursor cursor)
 {
+  x11::ErrorScope scope;
   const ECursor previous = mCursor;
   mCursor = cursor;
   if (mWindow && !mWindowGone)

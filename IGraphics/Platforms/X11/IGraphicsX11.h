@@ -15,13 +15,13 @@
 // code that includes this one).
 typedef struct _XDisplay Display;
 typedef union _XEvent XEvent;
-typedef struct _cairo_surface cairo_surface_t;
 
 namespace x11
 {
 class KeyDeduplicator;
 class ModalClient;
 class TextField;
+class WindowSurface;
 } // namespace x11
 
 // The editor's window on X11: a child window of the host's parent window,
@@ -107,7 +107,8 @@ private:
   XID mParent = 0;
   XID mWindow = 0;
   void* mVisual = nullptr;
-  cairo_surface_t* mWindowSurface = nullptr;
+  int mDepth = 0;
+  std::unique_ptr<x11::WindowSurface> mWindowSurface;
   // Our window died with the host's: nothing may be drawn into it any more.
   bool mWindowGone = false;
   // The surface holds nothing yet (just opened or resized).

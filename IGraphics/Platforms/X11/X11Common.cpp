@@ -5,7 +5,12 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <memory>
 #include <vector>
+
+#include "CairoFont.h"
+#include "X11Surface.h"
 
 namespace x11
 {
@@ -25,6 +30,7 @@ std::vector<OpenDisplay>& OpenDisplays()
 }
 
 XErrorHandler gPreviousHandler = nullptr;
+int gScopes = 0;
 
 OpenDisplay* Find(Display* display)
 {
@@ -48,21 +54,26 @@ int OnXError(Display* display, XErrorEvent* error)
 
 void AddDisplay(Display* display)
 {
-  if (OpenDisplays().empty())
-    gPreviousHandler = XSetErrorHandler(OnXError);
   OpenDisplays().push_back({display, 0, false});
 }
 
 void RemoveDisplay(Display* display)
 {
   std::erase_if(OpenDisplays(), [&](const OpenDisplay& open) { return open.display == display; });
-  if (OpenDisplays().empty())
+}
+
+ErrorScope::ErrorScope()
+{
+  if (gScopes++ == 0)
+    gPreviousHandler = XSetErrorHandler(OnXError);
+}
+
+ErrorScope::~ErrorScope()
+{
+  if (--gScopes == 0)
   {
-    // Put back what we replaced, unless someone has replaced us since: then
-    // their handler stays, and ours keeps forwarding.
-    XErrorHandler current = XSetErrorHandler(gPreviousHandler);
-    if (current != OnXError)
-      XSetErrorHandler(current);
+    XSetErrorHandler(gPreviousHandler);
+    gPreviousHandler = nullptr;
   }
 }
 
@@ -80,11 +91,40 @@ Atom InternAtom(Display* display, const char* name)
   return XInternAtom(display, name, False);
 }
 
+namespace
+{
+std::shared_ptr<CairoFont>& UIFont()
+{
+  static std::shared_ptr<CairoFont> font;
+  return font;
+}
+} // namespace
+
+void LoadUIFont(const std::string& resourcesFolder)
+{
+  static bool searched = false;
+  if (UIFont() || (searched && resourcesFolder.empty()))
+    return;
+  searched = true;
+  std::vector<std::string> candidates;
+  if (!resourcesFolder.empty())
+    candidates.push_back(resourcesFolder + "/Roboto-Regular.ttf");
+  candidates.push_back("/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf");
+  candidates.push_back("/usr/share/fonts/truetype/roboto/hinted/Roboto-Regular.ttf");
+  for (const std::string& path : candidates)
+  {
+    std::error_code error;
+    if (std::filesystem::is_regular_file(path, error) && (UIFont() = LoadCairoFont(path)))
+      return;
+  }
+}
+
 void SetUIFont(cairo_t* cr, double size)
 {
-  // Roboto ships with the editor's resources and in Debian's fonts-roboto;
-  // fontconfig falls back to the desktop's sans font without it.
-  cairo_select_font_face(cr, "Roboto", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  if (UIFont())
+    cairo_set_font_face(cr, UIFont()->Face());
+  else
+    cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
   cairo_set_font_size(cr, size);
 }
 
@@ -107,6 +147,22 @@ void DrawTextLine(cairo_t* cr, const std::string& text, double x, double y, doub
   const double baseline = y + (h - (font.ascent + font.descent)) / 2.0 + font.ascent;
   cairo_move_to(cr, x, baseline);
   cairo_show_text(cr, text.c_str());
+}
+
+cairo_t* BeginPaint(int width, int height)
+{
+  cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, std::max(width, 1), std::max(height, 1));
+  cairo_t* cr = cairo_create(image);
+  cairo_surface_destroy(image);
+  return cr;
+}
+
+void EndPaint(cairo_t* cr, WindowSurface& window)
+{
+  cairo_surface_t* image = cairo_surface_reference(cairo_get_target(cr));
+  cairo_destroy(cr);
+  window.Put(image, 0, 0, cairo_image_surface_get_width(image), cairo_image_surface_get_height(image));
+  cairo_surface_destroy(image);
 }
 
 void ScreenSize(Display* display, int& width, int& height)

@@ -2,7 +2,6 @@
 
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
-#include <cairo-xlib.h>
 #include <cairo.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -394,8 +393,7 @@ DialogBox::~DialogBox()
     XUngrabPointer(mDisplay, CurrentTime);
   if (mGrabbedKeyboard)
     XUngrabKeyboard(mDisplay, CurrentTime);
-  if (mSurface)
-    cairo_surface_destroy(mSurface);
+  mSurface.reset();
   if (mWindow)
     XDestroyWindow(mDisplay, mWindow);
   XFlush(mDisplay);
@@ -436,8 +434,9 @@ void DialogBox::Open()
   const int x = std::clamp(mCentreX - mWidth / 2, 0, std::max(0, screenW - mWidth));
   const int y = std::clamp(mCentreY - mHeight / 2, 0, std::max(0, screenH - mHeight));
   mWindow = CreatePopupWindow(mDisplay, x, y, mWidth, mHeight, ExposureMask | ButtonPressMask | KeyPressMask);
-  mSurface = cairo_xlib_surface_create(mDisplay, mWindow, DefaultVisual(mDisplay, DefaultScreen(mDisplay)), mWidth,
-                                       mHeight);
+  const int screen = DefaultScreen(mDisplay);
+  mSurface = std::make_unique<WindowSurface>(mDisplay, mWindow, DefaultVisual(mDisplay, screen),
+                                             DefaultDepth(mDisplay, screen), mWidth, mHeight);
   XMapRaised(mDisplay, mWindow);
   XSync(mDisplay, False);
   mGrabbedPointer = XGrabPointer(mDisplay, mWindow, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None,
@@ -470,8 +469,7 @@ int DialogBox::ButtonAt(int x, int y) const
 
 void DialogBox::Paint()
 {
-  cairo_t* cr = cairo_create(mSurface);
-  cairo_push_group(cr);
+  cairo_t* cr = BeginPaint(mWidth, mHeight);
   SetColor(cr, kBackground);
   cairo_paint(cr);
 
@@ -541,10 +539,7 @@ void DialogBox::Paint()
   cairo_set_line_width(cr, 1);
   cairo_rectangle(cr, 0.5, 0.5, mWidth - 1, mHeight - 1);
   cairo_stroke(cr);
-  cairo_pop_group_to_source(cr);
-  cairo_paint(cr);
-  cairo_destroy(cr);
-  cairo_surface_flush(mSurface);
+  EndPaint(cr, *mSurface);
   XFlush(mDisplay);
 }
 
@@ -602,6 +597,15 @@ bool DialogBox::HandleEvent(XEvent& event)
       break;
   }
   return true;
+}
+
+void DialogBox::OnKeyOutside(XEvent& event)
+{
+  if (event.type != KeyPress || !mWindow)
+    return;
+  XEvent mine = event;
+  mine.xkey.window = mWindow;
+  HandleEvent(mine);
 }
 
 void DialogBox::Dismiss()

@@ -10,9 +10,8 @@
 
 #include "IGraphicsStructs.h"
 #include "X11Modal.h"
+#include "X11Surface.h"
 #include "X11TextEdit.h"
-
-typedef struct _cairo_surface cairo_surface_t;
 
 namespace x11
 {
@@ -108,6 +107,7 @@ public:
   void Open();
 
   bool HandleEvent(XEvent& event) override;
+  void OnKeyOutside(XEvent& event) override;
   void Dismiss() override;
   bool Done() const override { return mDone; }
 
@@ -135,7 +135,7 @@ private:
   int mCentreX;
   int mCentreY;
   Window mWindow = 0;
-  cairo_surface_t* mSurface = nullptr;
+  std::unique_ptr<WindowSurface> mSurface;
   int mWidth = 0;
   int mHeight = 0;
   int mFieldTop = 0;

@@ -2,7 +2,6 @@
 
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
-#include <cairo-xlib.h>
 #include <cairo.h>
 
 #include <algorithm>
@@ -132,10 +131,11 @@ void PopupMenu::OpenLevel(IPopupMenu& menu, int x, int y, int flipY, int besideX
   level.y = std::max(0, y);
 
   level.window = CreatePopupWindow(mDisplay, level.x, level.y, level.width, level.height, kLevelEvents);
-  level.surface = cairo_xlib_surface_create(mDisplay, level.window, DefaultVisual(mDisplay, DefaultScreen(mDisplay)),
-                                            level.width, level.height);
+  const int screen = DefaultScreen(mDisplay);
+  level.surface = std::make_unique<WindowSurface>(mDisplay, level.window, DefaultVisual(mDisplay, screen),
+                                                  DefaultDepth(mDisplay, screen), level.width, level.height);
   XMapRaised(mDisplay, level.window);
-  mLevels.push_back(level);
+  mLevels.push_back(std::move(level));
   Paint(mLevels.back());
 }
 
@@ -144,7 +144,7 @@ void PopupMenu::CloseLevelsFrom(size_t depth)
   while (mLevels.size() > depth)
   {
     Level& level = mLevels.back();
-    cairo_surface_destroy(level.surface);
+    level.surface.reset();
     XDestroyWindow(mDisplay, level.window);
     mLevels.pop_back();
   }
@@ -152,8 +152,7 @@ void PopupMenu::CloseLevelsFrom(size_t depth)
 
 void PopupMenu::Paint(Level& level)
 {
-  cairo_t* cr = cairo_create(level.surface);
-  cairo_push_group(cr);
+  cairo_t* cr = BeginPaint(level.width, level.height);
   SetColor(cr, kBackground);
   cairo_paint(cr);
   SetUIFont(cr);
@@ -205,10 +204,7 @@ void PopupMenu::Paint(Level& level)
   cairo_set_line_width(cr, 1);
   cairo_rectangle(cr, 0.5, 0.5, level.width - 1, level.height - 1);
   cairo_stroke(cr);
-  cairo_pop_group_to_source(cr);
-  cairo_paint(cr);
-  cairo_destroy(cr);
-  cairo_surface_flush(level.surface);
+  EndPaint(cr, *level.surface);
 }
 
 bool PopupMenu::Hit(int rootX, int rootY, int& levelIdx, int& rowIdx) const

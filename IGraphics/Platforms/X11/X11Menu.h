@@ -2,12 +2,13 @@
 
 #include <X11/Xlib.h>
 
+#include <memory>
 #include <vector>
 
 #include "X11Modal.h"
+#include "X11Surface.h"
 
 class IPopupMenu;
-typedef struct _cairo_surface cairo_surface_t;
 
 namespace x11
 {
@@ -33,6 +34,11 @@ public:
 
   bool HandleEvent(XEvent& event) override;
   void OnClickOutside() override { Dismiss(); }
+  void OnKeyOutside(XEvent& event) override
+  {
+    if (event.type == KeyPress && !mDone)
+      OnKey(event.xkey);
+  }
   void Dismiss() override;
   bool Done() const override { return mDone; }
 
@@ -53,7 +59,7 @@ private:
   {
     IPopupMenu* menu = nullptr;
     Window window = 0;
-    cairo_surface_t* surface = nullptr;
+    std::unique_ptr<WindowSurface> surface;
     int x = 0;
     int y = 0;
     int width = 0;

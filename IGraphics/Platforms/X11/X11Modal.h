@@ -14,6 +14,9 @@ public:
   virtual bool HandleEvent(XEvent& event) = 0;
   // A button press on the editor's own window while this client is up.
   virtual void OnClickOutside() {}
+  // A key that reached the editor's window instead of this client's (before
+  // the client held the keyboard, or where it cannot hold it).
+  virtual void OnKeyOutside(XEvent&) {}
   // Ends as if the user had dismissed it.
   virtual void Dismiss() = 0;
   virtual bool Done() const = 0;

@@ -1,6 +1,5 @@
 #include "X11TextField.h"
 
-#include <cairo-xlib.h>
 #include <cairo.h>
 
 #include <algorithm>
@@ -20,7 +19,7 @@ unsigned RGB(const IColor& color)
 }
 } // namespace
 
-TextField::TextField(Display* display, Window parent, Visual* visual, const IRECT& bounds, const IText& style,
+TextField::TextField(Display* display, Window parent, Visual* visual, int depth, const IRECT& bounds, const IText& style,
                      double fontSize, std::string initial, TextEdit::Accepts accepts)
   : mDisplay(display), mWidth(std::max(1, static_cast<int>(std::round(bounds.W())))),
     mHeight(std::max(1, static_cast<int>(std::round(bounds.H())))), mStyle(style), mFontSize(fontSize),
@@ -33,7 +32,7 @@ TextField::TextField(Display* display, Window parent, Visual* visual, const IREC
                           static_cast<int>(std::round(bounds.T)), static_cast<unsigned>(mWidth),
                           static_cast<unsigned>(mHeight), 0, CopyFromParent, InputOutput, CopyFromParent,
                           CWEventMask | CWBackPixmap, &attributes);
-  mSurface = cairo_xlib_surface_create(mDisplay, mWindow, visual, mWidth, mHeight);
+  mSurface = std::make_unique<WindowSurface>(mDisplay, mWindow, visual, depth, mWidth, mHeight);
   XMapRaised(mDisplay, mWindow);
   XGetInputFocus(mDisplay, &mPreviousFocus, &mPreviousRevert);
   // Typing goes to the field. A host or window manager that refuses us the
@@ -56,7 +55,7 @@ TextField::~TextField()
       XSetInputFocus(mDisplay, mPreviousFocus == None ? PointerRoot : mPreviousFocus, mPreviousRevert, CurrentTime);
     trap.Failed();
   }
-  cairo_surface_destroy(mSurface);
+  mSurface.reset();
   XDestroyWindow(mDisplay, mWindow);
   XFlush(mDisplay);
 }
@@ -106,8 +105,7 @@ void TextField::HandleEvent(const XEvent& event)
 
 void TextField::Paint()
 {
-  cairo_t* cr = cairo_create(mSurface);
-  cairo_push_group(cr);
+  cairo_t* cr = BeginPaint(mWidth, mHeight);
   SetColor(cr, RGB(mStyle.mTextEntryBGColor));
   cairo_paint(cr);
   SetUIFont(cr, mFontSize);
@@ -130,10 +128,7 @@ void TextField::Paint()
   cairo_set_line_width(cr, 1);
   cairo_rectangle(cr, 0.5, 0.5, mWidth - 1, mHeight - 1);
   cairo_stroke(cr);
-  cairo_pop_group_to_source(cr);
-  cairo_paint(cr);
-  cairo_destroy(cr);
-  cairo_surface_flush(mSurface);
+  EndPaint(cr, *mSurface);
   XFlush(mDisplay);
 }
 } // namespace x11

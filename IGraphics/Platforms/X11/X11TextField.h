@@ -2,12 +2,12 @@
 
 #include <X11/Xlib.h>
 
+#include <memory>
 #include <string>
 
 #include "IGraphicsStructs.h"
+#include "X11Surface.h"
 #include "X11TextEdit.h"
-
-typedef struct _cairo_surface cairo_surface_t;
 
 namespace x11
 {
@@ -19,7 +19,7 @@ class TextField
 {
 public:
   // `bounds` in the parent window's pixels; `fontSize` in pixels.
-  TextField(Display* display, Window parent, Visual* visual, const IRECT& bounds, const IText& style,
+  TextField(Display* display, Window parent, Visual* visual, int depth, const IRECT& bounds, const IText& style,
             double fontSize, std::string initial, TextEdit::Accepts accepts);
   ~TextField();
   TextField(const TextField&) = delete;
@@ -39,7 +39,7 @@ private:
 
   Display* mDisplay;
   Window mWindow = 0;
-  cairo_surface_t* mSurface = nullptr;
+  std::unique_ptr<WindowSurface> mSurface;
   int mWidth;
   int mHeight;
   IText mStyle;
