@@ -74,8 +74,7 @@ struct VoiceLoad
       voices[i].update();
     for (int j = 0; j < kPeriod; ++j)
       syn[j] = str[j] = 0;
-    for (int i = 0; i < kVoices; ++i)
-      voices[i].processAudio(syn, str, kPeriod);
+    Voice::processAll(voices.get(), kVoices, syn, str, kPeriod);
     bank.next(kPeriod);
     benchmark::DoNotOptimize(syn);
     benchmark::DoNotOptimize(str);

@@ -109,9 +109,16 @@ void BM_PluginSixtyFourNotesGodModeAllEffects(benchmark::State& state)
 {
   run(state, true, 64, true);
 }
+// How the cost grows with the number of notes in GOD mode, where every note
+// runs its own filter and envelopes.
+void BM_PluginGodModeAllEffectsNotes(benchmark::State& state)
+{
+  run(state, true, static_cast<int>(state.range(0)), true);
+}
 } // namespace
 
 BENCHMARK(BM_PluginIdle)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PluginEightNotesParaphonicAllEffects)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PluginSixtyFourNotesGodModeAllEffects)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PluginGodModeAllEffectsNotes)->Arg(1)->Arg(8)->Arg(16)->Arg(32)->Arg(64)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

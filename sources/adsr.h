@@ -30,6 +30,8 @@ public:
   // Either thread: store; a decay in progress follows at once.
   void setDecay(double p);
   void setSustain(double s);
+  // Either thread: the glide coefficient the decay will take.
+  double decayCoef() const { return coefFor(decay); }
 
 private:
   // At the top of the attack: hold 1 and glide toward the sustain level.

@@ -5,17 +5,33 @@
 
 namespace
 {
-// Catmull-Rom spline through p[1] (t = 0) and p[2] (t = 1).
-inline double cubic(const double* p, double t)
+// The two channels are stepped together: lane 0 of every register is the
+// left channel, lane 1 the right, and each lane does the scalar arithmetic
+// of one channel in the same order.
+using Stereo = __m128d;
+
+inline Stereo both(double v)
 {
-  const double t2 = t * t;
-  const double t3 = t2 * t;
-  return p[1] + 0.5 * (p[2] - p[0]) * t
-       + (p[0] - 2.5 * p[1] + 2 * p[2] - 0.5 * p[3]) * t2
-       + (0.5 * (p[3] - p[0]) + 1.5 * (p[1] - p[2])) * t3;
+  return _mm_set1_pd(v);
 }
 
-inline void push(double* h, double v)
+// The right channel in lane 0 and the left in lane 1.
+inline Stereo swapped(Stereo v)
+{
+  return _mm_shuffle_pd(v, v, 1);
+}
+
+// Catmull-Rom spline through p[1] (t = 0) and p[2] (t = 1).
+inline Stereo cubic(const Stereo* p, Stereo t)
+{
+  const Stereo t2 = t * t;
+  const Stereo t3 = t2 * t;
+  return p[1] + both(0.5) * (p[2] - p[0]) * t
+       + (p[0] - both(2.5) * p[1] + both(2) * p[2] - both(0.5) * p[3]) * t2
+       + (both(0.5) * (p[3] - p[0]) + both(1.5) * (p[1] - p[2])) * t3;
+}
+
+inline void push(Stereo* h, Stereo v)
 {
   h[0] = h[1];
   h[1] = h[2];
@@ -24,11 +40,68 @@ inline void push(double* h, double v)
 }
 
 // The echo is fed back through a hard limit so the loop stays bounded at any
-// feedback setting.
-inline double limit(double v)
+// feedback setting: v < -3 ? -3 : (v > 3 ? 3 : v), a NaN passing through.
+inline Stereo limit(Stereo v)
 {
-  return v < -3 ? -3 : (v > 3 ? 3 : v);
+  return _mm_max_pd(both(-3), _mm_min_pd(both(3), v));
 }
+
+// LowPass::process of the left and the right filter at once.
+struct LowPassPair
+{
+  Stereo b0, b1, fb1, fb2;
+  Stereo x1, x2, y1, y2, dn;
+
+  LowPassPair(const LowPass& l, const LowPass& r)
+    : b0(_mm_setr_pd(l.b0, r.b0)), b1(_mm_setr_pd(l.b1, r.b1)), fb1(_mm_setr_pd(l.fb1, r.fb1)),
+      fb2(_mm_setr_pd(l.fb2, r.fb2)), x1(_mm_setr_pd(l.x1, r.x1)), x2(_mm_setr_pd(l.x2, r.x2)),
+      y1(_mm_setr_pd(l.y1, r.y1)), y2(_mm_setr_pd(l.y2, r.y2)), dn(_mm_setr_pd(l.dn, r.dn))
+  {
+  }
+
+  Stereo process(Stereo x)
+  {
+    if (anyNaN(x, x1, x2, y1, y2)) [[unlikely]]
+    {
+      x = guarded(x, dn);
+      x1 = guarded(x1, dn);
+      x2 = guarded(x2, dn);
+      y1 = guarded(y1, dn);
+      y2 = guarded(y2, dn);
+    }
+    else
+    {
+      x = x + dn;
+      x1 = x1 + dn;
+      x2 = x2 + dn;
+      y1 = y1 + dn;
+      y2 = y2 + dn;
+    }
+    dn = -dn;
+
+    const Stereo y = b0 * (x + x2) + b1 * x1 + fb1 * y1 + fb2 * y2;
+    x2 = x1;
+    x1 = x;
+    y2 = y1;
+    y1 = y;
+    return y;
+  }
+
+  // The history and offset go back; the settings stay the filters' own.
+  void giveBack(LowPass& l, LowPass& r) const
+  {
+    _mm_storel_pd(&l.x1, x1);
+    _mm_storeh_pd(&r.x1, x1);
+    _mm_storel_pd(&l.x2, x2);
+    _mm_storeh_pd(&r.x2, x2);
+    _mm_storel_pd(&l.y1, y1);
+    _mm_storeh_pd(&r.y1, y1);
+    _mm_storel_pd(&l.y2, y2);
+    _mm_storeh_pd(&r.y2, y2);
+    _mm_storel_pd(&l.dn, dn);
+    _mm_storeh_pd(&r.dn, dn);
+  }
+};
 }
 
 BBDelay::BBDelay()
@@ -116,18 +189,16 @@ void BBDelay::processAudio(double* left, double* right, int count)
   if (length <= 0 || !bufL || !bufR || !left || !right || count <= 0)
     return;
 
-  // The filters, histories, clock and settings run on local copies for the
+  // The filters, histories, clock and settings run in registers for the
   // whole call: every store to the buckets or to the outputs could alias the
   // members, which the compiler would otherwise reload after each one. The
   // states go back at the end; the settings are read once per call.
-  LowPass fInL = inL, fInR = inR, fOutL = outL, fOutR = outR;
-  double hInL[4], hInR[4], hOutL[4], hOutR[4];
+  LowPassPair in(inL, inR), out(outL, outR);
+  Stereo hIn[4], hOut[4];
   for (int k = 0; k < 4; ++k)
   {
-    hInL[k] = histInL[k];
-    hInR[k] = histInR[k];
-    hOutL[k] = histOutL[k];
-    hOutR[k] = histOutR[k];
+    hIn[k] = _mm_setr_pd(histInL[k], histInR[k]);
+    hOut[k] = _mm_setr_pd(histOutL[k], histOutR[k]);
   }
   double* const bucketsL = bufL;
   double* const bucketsR = bufR;
@@ -135,15 +206,13 @@ void BBDelay::processAudio(double* left, double* right, int count)
   int p = pos;
   double phase = clock;
   const double advance = step, invAdvance = invStep;
-  const double fbGain = feedback, dry = dryGain, wet = wetGain;
+  const Stereo fbGain = both(feedback), dry = both(dryGain), wet = both(wetGain);
   const bool pingpong = mode == 1;
 
   for (int i = 0; i < count; ++i)
   {
-    const double xL = left[i];
-    const double xR = right[i];
-    push(hInL, fInL.process(xL));
-    push(hInR, fInR.process(xR));
+    const Stereo x = _mm_setr_pd(left[i], right[i]);
+    push(hIn, in.process(x));
 
     // One pass per bucket clock tick; a shorter delay means more ticks per
     // output sample.
@@ -151,46 +220,34 @@ void BBDelay::processAudio(double* left, double* right, int count)
     {
       p = p == 0 ? n - 1 : p - 1;
       // The bucket written length ticks ago.
-      const double readL = fOutL.process(bucketsL[p]);
-      const double readR = fOutR.process(bucketsR[p]);
-      const double inLt = cubic(hInL, phase);
-      const double inRt = cubic(hInR, phase);
-      push(hOutL, readL);
-      push(hOutR, readR);
+      const Stereo read = out.process(_mm_setr_pd(bucketsL[p], bucketsR[p]));
+      const Stereo input = cubic(hIn, both(phase));
+      push(hOut, read);
 
-      const double fbL = pingpong ? readR : readL;
-      const double fbR = pingpong ? readL : readR;
-      bucketsL[p] = inLt + limit(fbL) * fbGain;
-      bucketsR[p] = inRt + limit(fbR) * fbGain;
+      // Pingpong feeds each channel's echo into the other line.
+      const Stereo fb = pingpong ? swapped(read) : read;
+      const Stereo bucket = input + limit(fb) * fbGain;
+      _mm_storel_pd(bucketsL + p, bucket);
+      _mm_storeh_pd(bucketsR + p, bucket);
       phase = phase + advance;
     }
     phase = phase - 1;
 
-    const double t = 1 - phase * invAdvance;
-    const double yL = cubic(hOutL, t);
-    const double yR = cubic(hOutR, t);
-    if (pingpong)
-    {
-      left[i] = xL * dry + yR * wet;
-      right[i] = xR * dry + yL * wet;
-    }
-    else
-    {
-      left[i] = xL * dry + yL * wet;
-      right[i] = xR * dry + yR * wet;
-    }
+    const Stereo y = cubic(hOut, both(1 - phase * invAdvance));
+    const Stereo wetY = pingpong ? swapped(y) : y;
+    const Stereo result = x * dry + wetY * wet;
+    _mm_storel_pd(left + i, result);
+    _mm_storeh_pd(right + i, result);
   }
 
-  inL.takeHistory(fInL);
-  inR.takeHistory(fInR);
-  outL.takeHistory(fOutL);
-  outR.takeHistory(fOutR);
+  in.giveBack(inL, inR);
+  out.giveBack(outL, outR);
   for (int k = 0; k < 4; ++k)
   {
-    histInL[k] = hInL[k];
-    histInR[k] = hInR[k];
-    histOutL[k] = hOutL[k];
-    histOutR[k] = hOutR[k];
+    _mm_storel_pd(&histInL[k], hIn[k]);
+    _mm_storeh_pd(&histInR[k], hIn[k]);
+    _mm_storel_pd(&histOutL[k], hOut[k]);
+    _mm_storeh_pd(&histOutR[k], hOut[k]);
   }
   pos = p;
   clock = phase;

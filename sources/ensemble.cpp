@@ -73,73 +73,12 @@ void Ensemble::update()
   inc2 = glide * (target2 - delay2);
 }
 
-namespace
-{
-// Linearly interpolated tap delay - 1 samples behind the sample just written
-// at write. The delay is held inside the line so that the two read positions
-// always lie within it, even if the delay was driven past its range.
-inline double readTap(const double* line, int length, int write, double delay)
-{
-  double d = delay;
-  if (!(d >= 0))
-    d = 0;
-  else if (d > length - 1)
-    d = length - 1;
-
-  const int D = (int)d;
-  const double f = d - std::floor(d);
-  // write and D both lie in 0..length-1, so one wrap brings p and p + 1 back.
-  int p = write - D;
-  if (p < 0)
-    p += length;
-  int q = p + 1;
-  if (q >= length)
-    q -= length;
-
-  const double A = line[q];
-  const double B = line[p];
-  return A + (B - A) * f;
-}
-}
-
 void Ensemble::process(double* buffer, int count)
 {
   if (length <= 0)
     return;
-
-  // The dry part of the output is the filtered signal too.
-  inputFilter.process(buffer, count);
-
-  // Positions, delays and increments live in locals for the whole buffer:
-  // the stores to the lines and to buffer[i] could alias the members, which
-  // would otherwise be reloaded after each one.
-  double* const l1 = line1;
-  double* const l2 = line2;
-  const int n = length;
-  int w1 = write1, w2 = write2;
-  double d1 = delay1, d2 = delay2;
-  const double step1 = inc1, step2 = inc2;
-
+  Steps steps(*this);
   for (int i = 0; i < count; ++i)
-  {
-    const double x = buffer[i];
-    l1[w1] = x;
-    l2[w2] = x;
-
-    const double tap1 = readTap(l1, n, w1, d1);
-    const double tap2 = readTap(l2, n, w2, d2);
-    buffer[i] = (tap1 + x + tap2) * 0.333;
-
-    if (++w1 >= n)
-      w1 = 0;
-    if (++w2 >= n)
-      w2 = 0;
-    d1 = d1 + step1;
-    d2 = d2 + step2;
-  }
-
-  write1 = w1;
-  write2 = w2;
-  delay1 = d1;
-  delay2 = d2;
+    buffer[i] = steps.step(buffer[i]);
+  steps.finish(*this);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <emmintrin.h>
 
 // The filters' protection against NaN and denormals, applied to every input
 // sample and every state before each step: a value that is not a number
@@ -15,4 +16,22 @@ inline double guarded(double v, double dn)
   if (std::isnan(v)) [[unlikely]]
     return 0.0 + dn;
   return v + dn;
+}
+
+// The same for the two channels of a stereo effect stepped together: lane 0
+// left, lane 1 right, each with its own offset. 0 + dn is dn exactly.
+inline __m128d guarded(__m128d v, __m128d dn)
+{
+  const __m128d nan = _mm_cmpunord_pd(v, v);
+  if (_mm_movemask_pd(nan) != 0) [[unlikely]]
+    return _mm_or_pd(_mm_and_pd(nan, dn), _mm_andnot_pd(nan, v + dn));
+  return v + dn;
+}
+
+// True when a lane of any of the five values is not a number: one test where
+// a step guards five values, which all take the plain add when it fails.
+inline bool anyNaN(__m128d a, __m128d b, __m128d c, __m128d d, __m128d e)
+{
+  const __m128d u = _mm_or_pd(_mm_or_pd(_mm_cmpunord_pd(a, b), _mm_cmpunord_pd(c, d)), _mm_cmpunord_pd(e, e));
+  return _mm_movemask_pd(u) != 0;
 }

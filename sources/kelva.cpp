@@ -40,7 +40,6 @@ Kelva::Kelva()
   : Synth(MakeConfig())
 {
   initParameters();
-  // The editor factory is installed here when the editor exists.
   createGraphics();
   loadStartupPrograms();
 }
@@ -214,6 +213,7 @@ void Kelva::setGODMode(bool on)
 {
   allNotesOff();
   godMode = on || forceGODMode;
+  godModeForEditor.store(godMode, std::memory_order_relaxed);
   for (Voice& voice : voices)
     voice.setGODMode(godMode);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include "delay.h"
 #include "ensemble.h"
 #include "lfo.h"
@@ -10,6 +12,8 @@
 #include "synth.h"
 #include "vcf.h"
 #include "voice.h"
+
+class IGraphics;
 
 // The instrument's parameters; the index is a parameter's identity in
 // automation, state, files, MIDI learn and the editor.
@@ -121,6 +125,19 @@ public:
   // first).
   void setGODMode(bool on);
 
+  // Editor (main thread). createGraphics installs the editor factory and the
+  // layout; resizeUI maps a window size choice to its draw scale.
+  void createGraphics() override;
+  void resizeUI(GUI::GUISize size) override;
+  using Synth::resizeUI;
+  // Every 20 ms: the modulation lamp follows the LFO, and the learn switch
+  // follows completed gestures.
+  void OnIdle() override;
+  // The editor's controls die with its context: forget them.
+  void OnUIClose() override;
+  // The draw scale of a window size choice, 0 for none.
+  static float scaleForSize(int size);
+
   // Audio thread: notes, at control ticks.
   void setNoteOn(int note, int velocity);
   void setNoteOff(int note);
@@ -141,6 +158,9 @@ protected:
   void handleMidiEvents();
 
 private:
+  // Builds the panel in a fresh graphics context.
+  void layoutUI(IGraphics& g);
+
   void controlTick();
   void freeBuffers();
   // Keyboard follow of the shared filter from the highest held key.
@@ -180,4 +200,18 @@ private:
   double kbdTrack = 0;
   double pitchMod = 0;
   double filterMod = 0;
+
+  // What the editor's lamps show, published by the audio thread at every
+  // control tick (and by the GOD mode switch-over) for the main thread.
+  std::atomic<bool> godModeForEditor{false};
+  std::atomic<bool> lfoPositiveForEditor{false};
+  // Controls the idle work changes; valid while the context that the layout
+  // filled exists.
+  IControl* ductTape = nullptr;
+  IControl* godSwitch = nullptr;
+  IControl* lfoLED = nullptr;
+  IControl* godLfoLED = nullptr;
+  // What the lamps were last set for.
+  bool lastGOD = false;
+  bool lastLFOPositive = false;
 };

@@ -1,6 +1,19 @@
 #include <algorithm>
+#include <type_traits>
 
 #include "kelva.h"
+
+namespace
+{
+// What filters the Syn bus in the mixing loop: the shared filter as lowpass
+// or bandpass, nothing (any other mode), or the voices' own ("GOD Mode").
+constexpr int kLowpass = 0;
+constexpr int kBandpass = 1;
+constexpr int kNoFilter = 2;
+constexpr int kVoicesFilter = 3;
+template <int Kind>
+using Filter = std::integral_constant<int, Kind>;
+}
 
 void Kelva::handleMidiEvents()
 {
@@ -44,6 +57,7 @@ void Kelva::controlTick()
 {
   handleMidiEvents();
   mg.update();
+  lfoPositiveForEditor.store(mg.out1 > 0, std::memory_order_relaxed);
   noise = noiseFilter.process(12 * oscBank.getNoise());
 
   pitchMod = mgVib * mg.out1;
@@ -112,8 +126,7 @@ void Kelva::ProcessBlock(double** /*inputs*/, double** outputs, int nFrames)
 
     std::fill(synBuf, synBuf + n, 0.0);
     std::fill(strBuf, strBuf + n, 0.0);
-    for (Voice& voice : voices)
-      voice.processAudio(synBuf, strBuf, n, continuesPeriod);
+    Voice::processAll(voices, kNumVoices, synBuf, strBuf, n, continuesPeriod);
     oscBank.next(n);
 
     const double synLeft = volume * synVol * (1 - synPan);
@@ -121,61 +134,109 @@ void Kelva::ProcessBlock(double** /*inputs*/, double** outputs, int nFrames)
     const double strLeft = volume * strVol * (1 - strPan);
     const double strRight = volume * strVol * strPan;
 
-    if (godMode)
-    {
-      if (strVol > 0)
-      {
-        ensemble.process(strBuf, n);
-        eqHigh.processAudio(strBuf, n);
-        eqLow.processAudio(strBuf, n);
-      }
+    // The settings of the sections hold for the whole sub-block.
+    const bool god = godMode;
+    const bool strOn = strVol > 0;
+    const bool phaserRuns = phaserOn;
+    const bool delayRuns = delayOn;
+    const double outGain = volume;
+
+    // Both sections, the mix and the phaser go sample by sample in one loop:
+    // the Str envelope (outside "GOD Mode"), ensemble and shelving filters;
+    // the shared Syn filter and envelopes; the mix; the phaser. Each of the
+    // filters waits on its own last step; in one loop the processor runs
+    // their recursions side by side instead of one after the other. Each
+    // object still takes its samples in order, so the sound is the same.
+    auto mixSections = [&](auto filterKind, auto phased) {
+      constexpr int kFilter = decltype(filterKind)::value;
+      constexpr bool kPhased = decltype(phased)::value;
+      constexpr bool kShared = kFilter != kVoicesFilter;
+      Ensemble::Steps ensembleSteps(ensemble);
+      ShelfEQ::Steps highSteps(eqHigh), lowSteps(eqLow);
+      VCF::Steps synFilter(vcf);
+      Phaser::StereoSteps phaserSteps(phaser);
       for (int i = 0; i < n; ++i)
       {
-        outL[i] = synLeft * synBuf[i] + strLeft * strBuf[i];
-        outR[i] = synRight * synBuf[i] + strRight * strBuf[i];
+        // The shared envelopes step once at the tick and once before every
+        // further sample: one step per sample across the period.
+        const bool step = i >= 1 || continuesPeriod;
+        double str = strBuf[i];
+        if (strOn)
+        {
+          if constexpr (kShared)
+          {
+            if (step)
+              strEnv.update();
+            str *= strEnv.value;
+          }
+          str = lowSteps.step(highSteps.step(ensembleSteps.step(str)));
+        }
+
+        double l, r;
+        if constexpr (!kShared)
+        {
+          // "GOD Mode": the voices carry their own filters and envelopes.
+          l = synLeft * synBuf[i] + strLeft * str;
+          r = synRight * synBuf[i] + strRight * str;
+        }
+        else
+        {
+          double y = synBuf[i];
+          if constexpr (kFilter == kLowpass)
+            y = synFilter.lowpass(y);
+          else if constexpr (kFilter == kBandpass)
+            y = synFilter.bandpass(y);
+          if (step)
+          {
+            synEnv.update();
+            gateEnv.update();
+          }
+          const double syn = *vcaSource * y;
+          l = synLeft * syn + strLeft * str;
+          r = synRight * syn + strRight * str;
+        }
+        if constexpr (kPhased)
+        {
+          const __m128d out = phaserSteps.step(_mm_setr_pd(l, r));
+          _mm_storel_pd(outL + i, out);
+          _mm_storeh_pd(outR + i, out);
+        }
+        else
+        {
+          outL[i] = l;
+          outR[i] = r;
+        }
       }
-    }
-    else
+      if (strOn)
+      {
+        ensembleSteps.finish(ensemble);
+        highSteps.finish(eqHigh);
+        lowSteps.finish(eqLow);
+      }
+      if constexpr (kFilter == kLowpass || kFilter == kBandpass)
+        synFilter.finish(vcf);
+      if constexpr (kPhased)
+        phaserSteps.finish(phaser);
+    };
+    // Any mode but lowpass and bandpass leaves the Syn bus and the filter
+    // alone.
+    const int filter = god ? kVoicesFilter : (vcf.mode == 0 ? kLowpass : (vcf.mode == 1 ? kBandpass : kNoFilter));
+    using On = std::true_type;
+    using Off = std::false_type;
+    switch (filter)
     {
-      vcf.process(synBuf, n);
-      if (strVol > 0)
-      {
-        if (continuesPeriod)
-          strEnv.update();
-        strBuf[0] *= strEnv.value;
-        for (int i = 1; i < n; ++i)
-        {
-          strEnv.update();
-          strBuf[i] *= strEnv.value;
-        }
-        ensemble.process(strBuf, n);
-        eqHigh.processAudio(strBuf, n);
-        eqLow.processAudio(strBuf, n);
-      }
-      // The shared envelopes step once at the tick and once before every
-      // further sample: one step per sample across the period.
-      for (int i = 0; i < n; ++i)
-      {
-        if (i >= 1 || continuesPeriod)
-        {
-          synEnv.update();
-          gateEnv.update();
-        }
-        const double s = *vcaSource * synBuf[i];
-        outL[i] = synLeft * s + strLeft * strBuf[i];
-        outR[i] = synRight * s + strRight * strBuf[i];
-      }
+      case kLowpass: phaserRuns ? mixSections(Filter<kLowpass>{}, On{}) : mixSections(Filter<kLowpass>{}, Off{}); break;
+      case kBandpass: phaserRuns ? mixSections(Filter<kBandpass>{}, On{}) : mixSections(Filter<kBandpass>{}, Off{}); break;
+      case kNoFilter: phaserRuns ? mixSections(Filter<kNoFilter>{}, On{}) : mixSections(Filter<kNoFilter>{}, Off{}); break;
+      default: phaserRuns ? mixSections(Filter<kVoicesFilter>{}, On{}) : mixSections(Filter<kVoicesFilter>{}, Off{}); break;
     }
 
-    if (phaserOn)
-      phaser.process(outL, outR, n);
-    if (delayOn)
+    if (delayRuns)
       delay.processAudio(outL, outR, n);
-
     for (int i = 0; i < n; ++i)
     {
-      out0[i] = volume * outL[i];
-      out1[i] = volume * outR[i];
+      out0[i] = outGain * outL[i];
+      out1[i] = outGain * outR[i];
     }
     out0 += n;
     out1 += n;

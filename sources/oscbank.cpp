@@ -1,8 +1,10 @@
 #include "oscbank.h"
 
+#include "simd.h"
 #include "synth.pitch.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <mutex>
@@ -33,6 +35,26 @@ OscBank::OscBank()
   std::call_once(once, buildWaves);
   sampleRate = 44100;
   fillPhaseInc();
+  allocateHeld();
+}
+
+OscBank::~OscBank()
+{
+  delete[] heldSamples;
+}
+
+void OscBank::allocateHeld()
+{
+  // One control period, as the voices' buffers; a rate that is not a usable
+  // number holds nothing, and every render reads the tables.
+  const int n = sampleRate >= 1000 && sampleRate < 1.0e9 ? static_cast<int>(sampleRate) / 1000 : 0;
+  delete[] heldSamples;
+  heldSamples = n > 0 ? new double[static_cast<size_t>(12 * kHeldShifts) * static_cast<size_t>(n)] : nullptr;
+  heldLength = n;
+  for (int k = 0; k < 12; ++k)
+    for (int s = 0; s < kHeldShifts; ++s)
+      held[k][s].samples = heldSamples ? heldSamples + static_cast<size_t>(k * kHeldShifts + s) * n : nullptr;
+  ++generation;
 }
 
 // Each table is the difference of a windowed sawtooth and its copy shifted by
@@ -93,7 +115,10 @@ void OscBank::init(double rate)
   if (rate != sampleRate) {
     sampleRate = rate;
     fillPhaseInc();
+    allocateHeld();
   }
+  ++generation;
+  ++planGeneration;
   for (int k = 0; k < 12; ++k) {
     phase[k] = 0;
     inc[k] = 0;
@@ -119,14 +144,19 @@ void OscBank::update()
     x = 0;
   x = std::clamp(x, -65536.0, 65536.0);
   const int p = static_cast<int>(x);
+  ++generation;
+  bool changed = false;
   for (int k = 0; k < 12; ++k) {
     const int j = std::clamp(1536 + 128 * k + p, 0, kMaxIndex);
-    inc[k] = phaseInc[j];
-    if (inc[k] < 1024)
-      waveIndex[k] = 0;
-    else
-      waveIndex[k] = std::min(10, static_cast<int>(std::bit_width(static_cast<uint32_t>(inc[k]))) - 1 - 9);
+    const int i = phaseInc[j];
+    const int w = i < 1024 ? 0 : std::min(10, static_cast<int>(std::bit_width(static_cast<uint32_t>(i))) - 1 - 9);
+    changed = changed || i != inc[k] || w != waveIndex[k];
+    inc[k] = i;
+    waveIndex[k] = w;
   }
+  // The notes' plans hold as long as the increments do.
+  if (changed)
+    ++planGeneration;
 }
 
 double OscBank::getNoise()
@@ -140,30 +170,67 @@ namespace
 {
 // One footage as the inner loop sees it: its phase and increment already
 // shifted into the octave (modulo 2^32, as the shift of the 32-bit phase
-// would give), its table and its two bus levels.
+// would give), its table, or its samples of this sub-block when the bank
+// holds them, and its two bus levels.
 struct Footage
 {
   uint32_t phase;
   uint32_t inc;
   const double* table;
+  const double* wave;
   double syn;
   double str;
 };
 
 // How a rendered sample reaches the buses: added as it is; rendered from 0
-// (as into a cleared buffer) and stored; or rendered from 0 and added times
-// a gain.
+// (as into a cleared buffer) and stored; rendered from 0 and added times a
+// gain; or, where the gain is 1 (which changes no bits), rendered from 0
+// and added.
 enum class Out
 {
   Add,
   Store,
-  Scaled
+  Scaled,
+  Summed
 };
 
-// Renders NF footages (and noise when Noise). For each sample the additions
-// run in the order noise, 16', 8', 4', 2', as a footage-by-footage pass over
-// the buffer would do them.
-template <int NF, bool Noise, Out O>
+// The multiplier of n steps of the noise generator: 16807^n, wrapped in 32
+// bits as n single steps wrap; from a table for sub-blocks up to 256 samples.
+constexpr uint32_t noisePower(uint32_t n)
+{
+  uint32_t power = 1, base = kNoiseMultiplier;
+  for (; n != 0; n >>= 1, base *= base)
+    if (n & 1)
+      power *= base;
+  return power;
+}
+
+constexpr auto kNoisePowers = [] {
+  std::array<uint32_t, 257> powers{};
+  for (uint32_t n = 0; n < powers.size(); ++n)
+    powers[n] = noisePower(n);
+  return powers;
+}();
+
+inline uint32_t noiseSteps(int n)
+{
+  const uint32_t u = static_cast<uint32_t>(n);
+  return u < kNoisePowers.size() ? kNoisePowers[u] : noisePower(u);
+}
+
+// The table entry that sample j + 1 of a footage reads after its phase
+// advanced by one increment.
+inline double lookUp(Footage& f)
+{
+  f.phase += f.inc;
+  return f.table[(f.phase >> 16) & 0xFFF];
+}
+
+// Renders NF footages (and noise when Noise), from their held samples
+// (Held) or from their tables. For each sample the additions run in the
+// order noise, 16', 8', 4', 2', as a footage-by-footage pass over the buffer
+// would do them.
+template <int NF, bool Noise, Out O, bool Held>
 void render(double* __restrict synBus, double* __restrict strBus, int count, const Footage* fp,
             double noiseLevel, double gain, uint32_t& seed)
 {
@@ -179,14 +246,16 @@ void render(double* __restrict synBus, double* __restrict strBus, int count, con
       s += noiseLevel * (static_cast<int32_t>(rnd) * kNoiseScale);
     }
     for (int i = 0; i < NF; ++i) {
-      f[i].phase += f[i].inc;
-      const double v = f[i].table[(f[i].phase >> 16) & 0xFFF];
+      const double v = Held ? f[i].wave[j] : lookUp(f[i]);
       s += f[i].syn * v;
       t += f[i].str * v;
     }
-    if constexpr (O != Out::Scaled) {
+    if constexpr (O == Out::Add || O == Out::Store) {
       synBus[j] = s;
       strBus[j] = t;
+    } else if constexpr (O == Out::Summed) {
+      synBus[j] += s;
+      strBus[j] += t;
     } else {
       synBus[j] += gain * s;
       strBus[j] += gain * t;
@@ -195,7 +264,33 @@ void render(double* __restrict synBus, double* __restrict strBus, int count, con
   seed = rnd;
 }
 
+// Samples from to to - 1 of one footage.
+void fillWave(double* wave, Footage f, int from, int to)
+{
+  f.phase += static_cast<uint32_t>(from) * f.inc;
+  for (int j = from; j < to; ++j)
+    wave[j] = lookUp(f);
+}
+
 #if defined(__x86_64__)
+// Four table entries at once: the phases of four samples, as the 28-bit
+// phase's top twelve bits.
+__attribute__((target("avx2"))) inline __m256d lookUp4(const double* table, __m128i phase)
+{
+  alignas(16) uint32_t ix[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(ix), _mm_and_si128(_mm_srli_epi32(phase, 16), _mm_set1_epi32(0xFFF)));
+  const __m128d lo = _mm_loadh_pd(_mm_load_sd(table + ix[0]), table + ix[1]);
+  const __m128d hi = _mm_loadh_pd(_mm_load_sd(table + ix[2]), table + ix[3]);
+  return _mm256_insertf128_pd(_mm256_castpd128_pd256(lo), hi, 1);
+}
+
+__attribute__((target("avx2"))) inline __m128i phases4(const Footage& f)
+{
+  const uint32_t p = f.phase, d = f.inc;
+  return _mm_setr_epi32(static_cast<int>(p + d), static_cast<int>(p + 2 * d), static_cast<int>(p + 3 * d),
+                        static_cast<int>(p + 4 * d));
+}
+
 // The same rendering, four samples at a time with AVX2. Lane k of a phase
 // vector holds the phase of sample j + k; lane k of the noise vector the
 // generator state after j + k + 1 steps (16807^n wraps in 32 bits just like n
@@ -204,7 +299,7 @@ void render(double* __restrict synBus, double* __restrict strBus, int count, con
 // loads: on the processors measured they beat the gather instruction.
 // Returns the number of samples done, a multiple of 4; f and seed are left
 // ready for the scalar rest.
-template <int NF, bool Noise, Out O>
+template <int NF, bool Noise, Out O, bool Held>
 __attribute__((target("avx2"))) int renderWide(double* synBus, double* strBus, int count, Footage* f,
                                                double noiseLevel, double gain, uint32_t& seed)
 {
@@ -214,20 +309,18 @@ __attribute__((target("avx2"))) int renderWide(double* synBus, double* strBus, i
   __m128i ph[NF > 0 ? NF : 1], step[NF > 0 ? NF : 1];
   __m256d syn[NF > 0 ? NF : 1], str[NF > 0 ? NF : 1];
   for (int i = 0; i < NF; ++i) {
-    const uint32_t p = f[i].phase, d = f[i].inc;
-    ph[i] = _mm_setr_epi32(static_cast<int>(p + d), static_cast<int>(p + 2 * d), static_cast<int>(p + 3 * d),
-                           static_cast<int>(p + 4 * d));
-    step[i] = _mm_set1_epi32(static_cast<int>(4 * d));
+    if constexpr (!Held) {
+      ph[i] = phases4(f[i]);
+      step[i] = _mm_set1_epi32(static_cast<int>(4 * f[i].inc));
+    }
     syn[i] = _mm256_set1_pd(f[i].syn);
     str[i] = _mm256_set1_pd(f[i].str);
   }
-  const __m128i mask = _mm_set1_epi32(0xFFF);
   __m128i rnd = _mm_setzero_si128(), rndStep = _mm_setzero_si128(), lastRnd = _mm_setzero_si128();
   if constexpr (Noise) {
-    const uint32_t r1 = seed * kNoiseMultiplier, r2 = r1 * kNoiseMultiplier, r3 = r2 * kNoiseMultiplier,
-                   r4 = r3 * kNoiseMultiplier;
-    const uint32_t m4 = kNoiseMultiplier * kNoiseMultiplier * kNoiseMultiplier * kNoiseMultiplier;
-    rnd = _mm_setr_epi32(static_cast<int>(r1), static_cast<int>(r2), static_cast<int>(r3), static_cast<int>(r4));
+    const uint32_t m1 = kNoiseMultiplier, m2 = m1 * m1, m3 = m2 * m1, m4 = m3 * m1;
+    rnd = _mm_mullo_epi32(_mm_set1_epi32(static_cast<int>(seed)), _mm_setr_epi32(static_cast<int>(m1), static_cast<int>(m2),
+                                                                                static_cast<int>(m3), static_cast<int>(m4)));
     rndStep = _mm_set1_epi32(static_cast<int>(m4));
   }
   const __m256d level = _mm256_set1_pd(noiseLevel);
@@ -243,73 +336,96 @@ __attribute__((target("avx2"))) int renderWide(double* synBus, double* strBus, i
       rnd = _mm_mullo_epi32(rnd, rndStep);
     }
     for (int i = 0; i < NF; ++i) {
-      alignas(16) uint32_t ix[4];
-      _mm_store_si128(reinterpret_cast<__m128i*>(ix), _mm_and_si128(_mm_srli_epi32(ph[i], 16), mask));
-      const double* tab = f[i].table;
-      const __m128d lo = _mm_loadh_pd(_mm_load_sd(tab + ix[0]), tab + ix[1]);
-      const __m128d hi = _mm_loadh_pd(_mm_load_sd(tab + ix[2]), tab + ix[3]);
-      const __m256d v = _mm256_insertf128_pd(_mm256_castpd128_pd256(lo), hi, 1);
+      __m256d v;
+      if constexpr (Held) {
+        v = _mm256_loadu_pd(f[i].wave + j);
+      } else {
+        v = lookUp4(f[i].table, ph[i]);
+        ph[i] = _mm_add_epi32(ph[i], step[i]);
+      }
       s = _mm256_add_pd(s, _mm256_mul_pd(syn[i], v));
       t = _mm256_add_pd(t, _mm256_mul_pd(str[i], v));
-      ph[i] = _mm_add_epi32(ph[i], step[i]);
     }
-    if constexpr (O != Out::Scaled) {
+    if constexpr (O == Out::Add || O == Out::Store) {
       _mm256_storeu_pd(synBus + j, s);
       _mm256_storeu_pd(strBus + j, t);
+    } else if constexpr (O == Out::Summed) {
+      _mm256_storeu_pd(synBus + j, _mm256_add_pd(_mm256_loadu_pd(synBus + j), s));
+      _mm256_storeu_pd(strBus + j, _mm256_add_pd(_mm256_loadu_pd(strBus + j), t));
     } else {
       _mm256_storeu_pd(synBus + j, _mm256_add_pd(_mm256_loadu_pd(synBus + j), _mm256_mul_pd(g, s)));
       _mm256_storeu_pd(strBus + j, _mm256_add_pd(_mm256_loadu_pd(strBus + j), _mm256_mul_pd(g, t)));
     }
   }
-  for (int i = 0; i < NF; ++i)
-    f[i].phase += static_cast<uint32_t>(done) * f[i].inc;
+  if constexpr (Held) {
+    for (int i = 0; i < NF; ++i)
+      f[i].wave += done;
+  } else {
+    for (int i = 0; i < NF; ++i)
+      f[i].phase += static_cast<uint32_t>(done) * f[i].inc;
+  }
   if constexpr (Noise)
     seed = static_cast<uint32_t>(_mm_extract_epi32(lastRnd, 3));
   return done;
 }
 
-bool detectWideRender()
+// fillWave four samples at a time.
+__attribute__((target("avx2"))) void fillWaveWide(double* wave, Footage f, int from, int to)
 {
-  __builtin_cpu_init();  // may run before the library's own initialisation
-  return __builtin_cpu_supports("avx2");
+  f.phase += static_cast<uint32_t>(from) * f.inc;
+  __m128i ph = phases4(f);
+  const __m128i step = _mm_set1_epi32(static_cast<int>(4 * f.inc));
+  int j = from;
+  for (; j + 4 <= to; j += 4) {
+    _mm256_storeu_pd(wave + j, lookUp4(f.table, ph));
+    ph = _mm_add_epi32(ph, step);
+  }
+  f.phase += static_cast<uint32_t>(j - from) * f.inc;
+  for (; j < to; ++j)
+    wave[j] = lookUp(f);
 }
-
-const bool hasWideRender = detectWideRender();
 #endif
 
-template <int NF, bool Noise, Out O>
-void renderAll(double* synBus, double* strBus, int count, Footage* f, double noiseLevel, double gain,
+bool wideRender()
+{
+#if defined(__x86_64__)
+  return simdPath() == SimdPath::Avx2;
+#else
+  return false;
+#endif
+}
+
+template <int NF, bool Noise, Out O, bool Held>
+void renderAll(bool wide, double* synBus, double* strBus, int count, Footage* f, double noiseLevel, double gain,
                uint32_t& seed)
 {
   int done = 0;
 #if defined(__x86_64__)
-  if (hasWideRender)
-    done = renderWide<NF, Noise, O>(synBus, strBus, count, f, noiseLevel, gain, seed);
+  if (wide)
+    done = renderWide<NF, Noise, O, Held>(synBus, strBus, count, f, noiseLevel, gain, seed);
 #endif
   if (done < count)
-    render<NF, Noise, O>(synBus + done, strBus + done, count - done, f, noiseLevel, gain, seed);
+    render<NF, Noise, O, Held>(synBus + done, strBus + done, count - done, f, noiseLevel, gain, seed);
 }
 
-template <bool Noise, Out O>
-void renderFootages(int nf, double* synBus, double* strBus, int count, Footage* f, double noiseLevel,
+template <bool Noise, Out O, bool Held>
+void renderFootages(bool wide, int nf, double* synBus, double* strBus, int count, Footage* f, double noiseLevel,
                     double gain, uint32_t& seed)
 {
   switch (nf) {
-  case 0: renderAll<0, Noise, O>(synBus, strBus, count, f, noiseLevel, gain, seed); break;
-  case 1: renderAll<1, Noise, O>(synBus, strBus, count, f, noiseLevel, gain, seed); break;
-  case 2: renderAll<2, Noise, O>(synBus, strBus, count, f, noiseLevel, gain, seed); break;
-  case 3: renderAll<3, Noise, O>(synBus, strBus, count, f, noiseLevel, gain, seed); break;
-  default: renderAll<4, Noise, O>(synBus, strBus, count, f, noiseLevel, gain, seed); break;
+  case 0: renderAll<0, Noise, O, Held>(wide, synBus, strBus, count, f, noiseLevel, gain, seed); break;
+  case 1: renderAll<1, Noise, O, Held>(wide, synBus, strBus, count, f, noiseLevel, gain, seed); break;
+  case 2: renderAll<2, Noise, O, Held>(wide, synBus, strBus, count, f, noiseLevel, gain, seed); break;
+  case 3: renderAll<3, Noise, O, Held>(wide, synBus, strBus, count, f, noiseLevel, gain, seed); break;
+  default: renderAll<4, Noise, O, Held>(wide, synBus, strBus, count, f, noiseLevel, gain, seed); break;
   }
 }
-
 // The footages of one note that lie below half the sample rate, in order
-// from 16' up, with the wave table each one uses.
-int noteFootages(const OscBank& bank, int octave, int noteInOctave, Footage* f)
+// from 16' up: the footage number, its octave shift and its wave table.
+void planNote(const OscBank& bank, int octave, int noteInOctave, OscBank::NotePlan& plan)
 {
   const int s = bank.octaveUp ? octave - 1 : octave - 2;
   const uint32_t d = static_cast<uint32_t>(bank.inc[noteInOctave]);
-  const uint32_t ph = static_cast<uint32_t>(bank.phase[noteInOctave]);
   int nf = 0;
   int t = std::clamp(s + bank.waveIndex[noteInOctave] - 7, 0, 10);
   for (int i = 0; i < 4; ++i, t = std::min(t + 1, 10)) {
@@ -321,15 +437,60 @@ int noteFootages(const OscBank& bank, int octave, int noteInOctave, Footage* f)
     // An octave shift of 32 or more is far above half the sample rate.
     if (sf >= 32 || static_cast<int32_t>(d << sf) > kNyquistInc)
       break;
-    // The sample j reads phase + (j + 1) * d shifted by sf; shifting phase
-    // and increment separately gives the same bits modulo 2^32.
-    f[nf++] = Footage{ph << sf, d << sf, OscBank::square[t], bank.synLevel[i], bank.strLevel[i]};
+    plan.footage[nf] = static_cast<int8_t>(i);
+    plan.shift[nf] = static_cast<int8_t>(sf);
+    plan.table[nf] = static_cast<int8_t>(t);
+    ++nf;
   }
-  return nf;
+  plan.count = nf;
+}
+
+// The plan of a note, worked out once per control period (the increments and
+// tables change only at update) and for the current "Octave".
+const OscBank::NotePlan& notePlan(OscBank& bank, int octave, int noteInOctave, OscBank::NotePlan& scratch)
+{
+  if (octave < 0 || octave >= OscBank::kPlannedOctaves) {
+    planNote(bank, octave, noteInOctave, scratch);
+    return scratch;
+  }
+  OscBank::NotePlan& plan = bank.plans[noteInOctave][octave];
+  if (plan.generation != bank.planGeneration || plan.octaveUp != bank.octaveUp) {
+    planNote(bank, octave, noteInOctave, plan);
+    plan.generation = bank.planGeneration;
+    plan.octaveUp = bank.octaveUp;
+  }
+  return plan;
+}
+
+// The first count samples of a footage of the pitch class at the octave
+// shift, from the bank's held samples of this control period; they are read
+// from the table (from the phase ph and increment d of the pitch class) where
+// they are not held yet.
+inline const double* heldWave(OscBank& bank, int noteInOctave, int shift, int table, uint32_t ph, uint32_t d,
+                              int count, bool wide)
+{
+  OscBank::HeldWave& h = bank.held[noteInOctave][shift];
+  double* wave = h.samples;
+  if (h.generation != bank.generation || h.table != table) [[unlikely]] {
+    h.generation = bank.generation;
+    h.table = table;
+    h.filled = 0;
+  }
+  if (h.filled < count) {
+    const Footage f{ph << shift, d << shift, OscBank::square[table], nullptr, 0, 0};
+#if defined(__x86_64__)
+    if (wide)
+      fillWaveWide(wave, f, h.filled, count);
+    else
+#endif
+      fillWave(wave, f, h.filled, count);
+    h.filled = count;
+  }
+  return wave;
 }
 
 template <Out O>
-void renderNote(const OscBank& bank, double* synBus, double* strBus, int count, int octave, int noteInOctave,
+void renderNote(OscBank& bank, double* synBus, double* strBus, int count, int octave, int noteInOctave,
                 double gain)
 {
   if (count <= 0)
@@ -339,16 +500,50 @@ void renderNote(const OscBank& bank, double* synBus, double* strBus, int count, 
       std::fill_n(synBus, count, 0.0), std::fill_n(strBus, count, 0.0);
     return;
   }
+  const bool wide = wideRender();
+  OscBank::NotePlan scratch;
+  const OscBank::NotePlan& plan = notePlan(bank, octave, noteInOctave, scratch);
+  const int nf = plan.count;
+  // Within a control period every voice that reads a pitch class at the same
+  // octave shift reads the same samples (one voice's 8' is the 16' of the
+  // voice an octave above): they are read from the table once and held.
+  const bool held = count <= bank.heldLength && bank.heldClass[noteInOctave] &&
+                    (nf == 0 || plan.shift[nf - 1] < OscBank::kHeldShifts);
+  ++bank.readers[noteInOctave];
+  const uint32_t d = static_cast<uint32_t>(bank.inc[noteInOctave]);
+  const uint32_t ph = static_cast<uint32_t>(bank.phase[noteInOctave]);
   Footage f[4];
-  const int nf = noteFootages(bank, octave, noteInOctave, f);
+  for (int n = 0; n < nf; ++n) {
+    const int sf = plan.shift[n];
+    f[n].syn = bank.synLevel[plan.footage[n]];
+    f[n].str = bank.strLevel[plan.footage[n]];
+    if (held) {
+      f[n].wave = heldWave(bank, noteInOctave, sf, plan.table[n], ph, d, count, wide);
+    } else {
+      // The sample j reads phase + (j + 1) * d shifted by sf; shifting phase
+      // and increment separately gives the same bits modulo 2^32.
+      f[n].phase = ph << sf;
+      f[n].inc = d << sf;
+      f[n].table = OscBank::square[plan.table[n]];
+    }
+  }
+
   const double noiseLevel = bank.noiseLevel;
   if (noiseLevel > 0) {
+    // The generator's state after this note's count draws is known before
+    // they are made: the next note's noise need not wait for this one's.
     uint32_t seed = static_cast<uint32_t>(OscBank::randSeed.load(std::memory_order_relaxed));
-    renderFootages<true, O>(nf, synBus, strBus, count, f, noiseLevel, gain, seed);
-    OscBank::randSeed.store(static_cast<int32_t>(seed), std::memory_order_relaxed);
+    OscBank::randSeed.store(static_cast<int32_t>(seed * noiseSteps(count)), std::memory_order_relaxed);
+    if (held)
+      renderFootages<true, O, true>(wide, nf, synBus, strBus, count, f, noiseLevel, gain, seed);
+    else
+      renderFootages<true, O, false>(wide, nf, synBus, strBus, count, f, noiseLevel, gain, seed);
   } else if (nf > 0 || O == Out::Store) {
     uint32_t unused = 0;
-    renderFootages<false, O>(nf, synBus, strBus, count, f, 0.0, gain, unused);
+    if (held)
+      renderFootages<false, O, true>(wide, nf, synBus, strBus, count, f, 0.0, gain, unused);
+    else
+      renderFootages<false, O, false>(wide, nf, synBus, strBus, count, f, 0.0, gain, unused);
   }
 }
 } // namespace
@@ -365,11 +560,19 @@ void OscBank::render(double* synBuf, double* strBuf, int count, int octave, int 
 
 void OscBank::processScaled(double* synBus, double* strBus, int count, int octave, int noteInOctave, double gain)
 {
-  renderNote<Out::Scaled>(*this, synBus, strBus, count, octave, noteInOctave, gain);
+  if (gain == 1.0)
+    renderNote<Out::Summed>(*this, synBus, strBus, count, octave, noteInOctave, gain);
+  else
+    renderNote<Out::Scaled>(*this, synBus, strBus, count, octave, noteInOctave, gain);
 }
 
 void OscBank::next(int count)
 {
+  ++generation;
+  for (int k = 0; k < 12; ++k) {
+    heldClass[k] = readers[k] > 1;
+    readers[k] = 0;
+  }
   for (int k = 0; k < 12; ++k) {
     const uint32_t p = static_cast<uint32_t>(phase[k]) + static_cast<uint32_t>(inc[k]) * static_cast<uint32_t>(count);
     phase[k] = static_cast<int>(p & kPhaseMask);

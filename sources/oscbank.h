@@ -28,6 +28,46 @@ public:
   int phase[12] = {};           // accumulator per pitch class, 28-bit values
   int inc[12] = {};             // current increment per pitch class of octave 0
 
+  // Samples of this control period held for reuse: every voice that reads a
+  // pitch class at the same octave shift (and table) reads the same samples,
+  // so each is read from its table once per period. Entry [k][shift] holds
+  // samples 0 to filled - 1 of pitch class k shifted by shift octaves; it is
+  // current while its generation is the bank's, which update, next and init
+  // advance. Holding costs a pass through memory, so only pitch classes that
+  // more than one note read in the last sub-block are held: the notes of a
+  // chord sound for many sub-blocks.
+  static constexpr int kHeldShifts = 16;
+  struct HeldWave
+  {
+    uint64_t generation = 0;
+    int table = 0;
+    int filled = 0;
+    double* samples = nullptr;  // heldLength samples in heldSamples
+  };
+  HeldWave held[12][kHeldShifts];
+  double* heldSamples = nullptr;  // 12 * kHeldShifts * heldLength samples, owned
+  int heldLength = 0;             // one control period; longer renders read the tables
+  uint64_t generation = 1;
+  int readers[12] = {};        // renders of each pitch class in this sub-block
+  bool heldClass[12] = {};     // pitch classes whose samples are held
+
+  // Which footages of a note lie below half the sample rate, at which octave
+  // shift and from which table, for [pitch class][octave]: worked out again
+  // at a note's first render after init, after an update that changed an
+  // increment (planGeneration), or after a change of octaveUp.
+  static constexpr int kPlannedOctaves = 16;
+  struct NotePlan
+  {
+    uint64_t generation = 0;
+    bool octaveUp = false;
+    int count = 0;         // footages that sound
+    int8_t footage[4];     // 0 for 16' up to 3 for 2'
+    int8_t shift[4];       // octave shift of the accumulator's phase
+    int8_t table[4];       // wave table
+  };
+  NotePlan plans[12][kPlannedOctaves];
+  uint64_t planGeneration = 1;
+
   // Table k holds a square wave with harmonics up to 2^(10 - k).
   static double square[kNumTables][kTableSize];
   static bool wavesAreInitialized;
@@ -39,8 +79,12 @@ public:
   // Main thread: builds the wave tables on first use, then the increment
   // table for 44100 Hz.
   OscBank();
+  ~OscBank();
+  OscBank(const OscBank&) = delete;
+  OscBank& operator=(const OscBank&) = delete;
 
-  // Audio thread: rebuilds the increment table when the rate changed and
+  // Audio thread: rebuilds the increment table (and the held samples, one
+  // control period of (int)sampleRate / 1000) when the rate changed, and
   // clears every accumulator.
   void init(double sampleRate);
   // Either thread: sets the Str registration from "Str Oct", 0 to 1.
@@ -66,4 +110,5 @@ public:
 private:
   static void buildWaves();
   void fillPhaseInc();
+  void allocateHeld();
 };

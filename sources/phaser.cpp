@@ -129,6 +129,22 @@ void Phaser::processChannel(double* buffer, int count, double* state, double& dn
 
 void Phaser::process(double* left, double* right, int count)
 {
+  // Both at once unless the channels share samples, which the one-after-
+  // the-other order defines.
+  if (left && right && (left + count <= right || right + count <= left))
+  {
+    // Both channels at once: the two recursions share the wait for their
+    // results instead of running one after the other.
+    StereoSteps steps(*this);
+    for (int i = 0; i < count; ++i)
+    {
+      const __m128d out = steps.step(_mm_setr_pd(left[i], right[i]));
+      _mm_storel_pd(left + i, out);
+      _mm_storeh_pd(right + i, out);
+    }
+    steps.finish(*this);
+    return;
+  }
   if (left)
     processChannel(left, count, stateL, dnL);
   if (right)

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "guarded.h"
 #include "lfo.h"
+
+#include <emmintrin.h>
 
 // Stereo four-stage all-pass phaser; the stages sit in a feedback loop that
 // is solved without a unit delay, and a triangle LFO sweeps their corners.
@@ -33,7 +36,87 @@ public:
   // Audio thread: both channels in place.
   void process(double* left, double* right, int count);
 
+  // Audio thread: process on both channels, one sample at a time, for
+  // loops that run the phaser beside other work. Lane 0 of each register is
+  // the left channel, lane 1 the right, each lane doing what the one-channel
+  // loop does, in the same order. Local copies of the coefficients and
+  // states (which the compiler keeps in registers), a step per sample, and
+  // the states handed back with finish.
+  struct StereoSteps
+  {
+    __m128d c1, c2, c3, c4, loopGain, norm, fb, mix;
+    __m128d s1, s2, s3, s4, dn;
+
+    explicit StereoSteps(const Phaser& p);
+    __m128d step(__m128d x);
+    void finish(Phaser& p) const;
+  };
+
 private:
   void clear();
   void processChannel(double* buffer, int count, double* state, double& dnRef);
 };
+
+inline Phaser::StereoSteps::StereoSteps(const Phaser& p)
+  : c1(_mm_set1_pd(p.c1)), c2(_mm_set1_pd(p.c2)), c3(_mm_set1_pd(p.c3)), c4(_mm_set1_pd(p.c4)),
+    loopGain(_mm_set1_pd(p.loopGain)), norm(_mm_set1_pd(p.norm)), fb(_mm_set1_pd(p.fb)), mix(_mm_set1_pd(p.mix)),
+    s1(_mm_setr_pd(p.stateL[0], p.stateR[0])), s2(_mm_setr_pd(p.stateL[1], p.stateR[1])),
+    s3(_mm_setr_pd(p.stateL[2], p.stateR[2])), s4(_mm_setr_pd(p.stateL[3], p.stateR[3])),
+    dn(_mm_setr_pd(p.dnL, p.dnR))
+{
+}
+
+inline __m128d Phaser::StereoSteps::step(__m128d x)
+{
+  using V = __m128d;
+  if (anyNaN(x, s1, s2, s3, s4)) [[unlikely]]
+  {
+    s1 = guarded(s1, dn);
+    s2 = guarded(s2, dn);
+    s3 = guarded(s3, dn);
+    s4 = guarded(s4, dn);
+    x = guarded(x, dn);
+  }
+  else
+  {
+    s1 = s1 + dn;
+    s2 = s2 + dn;
+    s3 = s3 + dn;
+    s4 = s4 + dn;
+    x = x + dn;
+  }
+  dn = -dn;
+
+  // Output of the fourth stage with the feedback loop solved.
+  const V S = ((s1 * c2 + s2) * c3 + s3) * c4 + s4;
+  const V y = (loopGain * x + S) * norm;
+
+  V t = x - fb * y;
+  V v = c1 * t + s1;
+  s1 = t - c1 * v;
+  t = v;
+  v = c2 * t + s2;
+  s2 = t - c2 * v;
+  t = v;
+  v = c3 * t + s3;
+  s3 = t - c3 * v;
+  t = v;
+  v = c4 * t + s4;
+  s4 = t - c4 * v;
+
+  return x + (y - x) * mix;
+}
+
+inline void Phaser::StereoSteps::finish(Phaser& p) const
+{
+  _mm_storel_pd(&p.stateL[0], s1);
+  _mm_storeh_pd(&p.stateR[0], s1);
+  _mm_storel_pd(&p.stateL[1], s2);
+  _mm_storeh_pd(&p.stateR[1], s2);
+  _mm_storel_pd(&p.stateL[2], s3);
+  _mm_storeh_pd(&p.stateR[2], s3);
+  _mm_storel_pd(&p.stateL[3], s4);
+  _mm_storeh_pd(&p.stateR[3], s4);
+  _mm_storel_pd(&p.dnL, dn);
+  _mm_storeh_pd(&p.dnR, dn);
+}

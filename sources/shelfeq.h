@@ -1,5 +1,9 @@
 #pragma once
 
+#include "guarded.h"
+
+#include <cmath>
+
 // Second-order low or high shelving equaliser (Q = 1/sqrt(2), bilinear
 // transform with pre-warping); a cut is the exact inverse of the same boost.
 class ShelfEQ
@@ -22,4 +26,53 @@ public:
   void calcCoeff();
   // Audio thread: in place.
   void processAudio(double* buffer, int count);
+
+  // Audio thread: processAudio one sample at a time, for loops that run the
+  // equaliser beside other work: local copies of the coefficients and
+  // history (which the compiler keeps in registers), a step per sample, and
+  // the history handed back with finish. A gain set meanwhile from the other
+  // thread takes effect with the next copy, never with half of its
+  // coefficients.
+  struct Steps
+  {
+    double b0, b1, b2, a1, a2;
+    double x1, x2, y1, y2, dn;
+
+    explicit Steps(const ShelfEQ& eq)
+      : b0(eq.b0), b1(eq.b1), b2(eq.b2), a1(eq.a1), a2(eq.a2), x1(eq.x1), x2(eq.x2), y1(eq.y1), y2(eq.y2),
+        dn(eq.dn)
+    {
+    }
+    double step(double in);
+    void finish(ShelfEQ& eq) const;
+  };
 };
+
+inline double ShelfEQ::Steps::step(double x)
+{
+  x = guarded(x, dn);
+  x1 = guarded(x1, dn);
+  x2 = guarded(x2, dn);
+  y1 = guarded(y1, dn);
+  y2 = guarded(y2, dn);
+  dn = -dn;
+
+  // A result that is not a number is output and kept as 0. The state may
+  // carry the NaN to the next sample, whose guard turns it into 0 + dn just
+  // as it would a stored 0; so the test stays off the recursion's path.
+  const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+  x2 = x1;
+  x1 = x;
+  y2 = y1;
+  y1 = y;
+  return std::isnan(y) ? 0.0 : y;
+}
+
+inline void ShelfEQ::Steps::finish(ShelfEQ& eq) const
+{
+  eq.x1 = x1;
+  eq.x2 = x2;
+  eq.y1 = std::isnan(y1) ? 0.0 : y1;
+  eq.y2 = y2;
+  eq.dn = dn;
+}

@@ -2,11 +2,13 @@
 // program folder, MIDI options, learned controllers and the forced GOD mode.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "IGraphics.h"
 #include "IKitPaths.h"
 #include "ini.h"
 #include "synth.h"
@@ -193,16 +195,22 @@ void Synth::unsetStartupFxb()
 
 float Synth::currentEditorScale() const
 {
-  // The open editor's draw scale once the editor exists; until then the
-  // stored scale.
+  // The corner resizer changes the open editor's scale without touching
+  // guiScale: what is saved is what the user sees.
+  if (const IGraphics* ui = GetUI())
+    return ui->GetDrawScale();
   return guiScale;
 }
 
 void Synth::resizeUI(float scale)
 {
-  if (!(scale > 0))
+  if (!(scale > 0) || !std::isfinite(scale))
     return;
   guiScale = scale;
-  // An open editor is resized to ceil(1760 / scale) x ceil(1024 / scale) here
-  // once the editor exists.
+  // A hand-edited scale beyond what the editor shows is shown at the
+  // nearest one, whole panel included, not as a corner of it.
+  const float shown = std::clamp(scale, kMinEditorScale, kMaxEditorScale);
+  if (IGraphics* ui = GetUI())
+    ui->Resize(static_cast<int>(std::ceil(kEditorWidth / shown)), static_cast<int>(std::ceil(kEditorHeight / shown)),
+               shown, true);
 }

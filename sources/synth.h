@@ -6,6 +6,7 @@
 #include "IKitByteChunk.h"
 #include "IKitMidi.h"
 #include "IKitVST3.h"
+#include "http.h"
 #include "synth.pitch.h"
 #include "voice.h"
 
@@ -13,15 +14,17 @@ class IControl;
 
 namespace GUI
 {
-// Window size choices of the editor's menus, an index 0..5.
+// Window size choices of the editor's menus, an index 0..5, named as the
+// menus name them: "100%" is the window of 880 x 512 points.
 enum GUISize : int
 {
-  kSize25 = 0,
-  kSize50,
+  kSize50 = 0,
   kSize75,
   kSize100,
-  kSize150,
   kSize200,
+  kSize400,
+  kSize800,
+  kNumSizes
 };
 } // namespace GUI
 
@@ -100,12 +103,22 @@ public:
   void storeProgramPath(const char* folder);
   int setStartupFxb(const char* path);
   void unsetStartupFxb();
-  // Stores a new editor scale (ignoring scales <= 0).
+  // The editor's whole panel in its own units; a window shows it at the
+  // draw scale.
+  static constexpr int kEditorWidth = 1760;
+  static constexpr int kEditorHeight = 1024;
+  // The draw scales the editor can show: a quarter of the panel's pixels up
+  // to its top-left quarter at double size.
+  static constexpr float kMinEditorScale = 0.25f;
+  static constexpr float kMaxEditorScale = 2.f;
+  // Stores a new editor scale (ignoring scales <= 0) and resizes an open
+  // editor to it.
   void resizeUI(float scale);
   const std::string& getIniPath() const { return iniPath; }
   const std::string& getStartupBank() const { return startupBank; }
   const std::string& getProgramPath() const { return programPath; }
   const std::string& getPluginPath() const { return pluginPath; }
+  const std::string& getHomePath() const { return homePath; }
   float getGuiScale() const { return guiScale; }
 
   // Program management (main thread; construction for the first two). The
@@ -124,6 +137,10 @@ public:
 
   // Main thread, every 20 ms: the learn switch follows completed gestures.
   void OnIdle() override;
+
+  // Main thread: where "Check Online for Update" asks and what the online
+  // entries name; the build's settings unless changed.
+  VersionCheckSettings& getVersionCheckSettings() { return versionCheckSettings; }
 
   // Either thread.
   bool getMidiThru() const { return midiThru; }
@@ -160,6 +177,7 @@ protected:
   std::string programPath;
   IByteChunk clipboard;
   int clipboardSource = -1;
+  VersionCheckSettings versionCheckSettings;
 
   IMidiQueue midiQueue{512};
   // Settings the configuration (main thread) changes and the audio thread

@@ -1,5 +1,6 @@
 // Program management on top of the program store: start-up banks, program
 // switching, copy, paste and initialise.
+#include "IGraphics.h"
 #include "IKitParameter.h"
 #include "synth.h"
 
@@ -87,6 +88,7 @@ void Synth::initPreset()
 
 void Synth::OnPresetsModified()
 {
-  // Every editor control is marked for redrawing here while the editor's
-  // window is open; without an editor there is nothing to do.
+  IGraphics* ui = GetUI();
+  if (ui && ui->WindowIsOpen())
+    ui->SetAllControlsDirty();
 }

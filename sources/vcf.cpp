@@ -1,6 +1,5 @@
 #include "vcf.h"
 
-#include "guarded.h"
 #include "synth.pitch.h"
 
 #include <cmath>
@@ -8,14 +7,6 @@
 
 double VCF::sampleRate = 0;
 double VCF::freq2rad[VCF::kMaxIndex + 1] = {};
-
-namespace
-{
-inline double clampUnit(double v)
-{
-  return v < -1.0 ? -1.0 : (v > 1.0 ? 1.0 : v);
-}
-}
 
 VCF::VCF()
 {
@@ -89,91 +80,18 @@ void VCF::update()
 
 void VCF::process(double* buffer, int count)
 {
-  // The states, the offset and the coefficients live in locals for the whole
-  // buffer: the stores to buffer[i] could alias the members, so the compiler
-  // would otherwise reload every one of them after each sample. The
-  // arithmetic and its order are unchanged.
-  double s1 = this->s1, s2 = this->s2, s3 = this->s3, s4 = this->s4;
-  double dn = this->dn;
-  const double g = this->g, hpGain = this->hpGain, m = this->m, k = this->k;
-  const double loopGain = this->loopGain, norm = this->norm;
-
-  if (mode == 0)
-  {
-    // Four low-pass stages in a negative feedback loop. The loop is solved
-    // for the fourth stage's output y without a unit delay; only the fed-back
-    // estimate is clipped.
-    for (int i = 0; i < count; ++i)
-    {
-      const double x = guarded(buffer[i], dn);
-      s1 = guarded(s1, dn);
-      s2 = guarded(s2, dn);
-      s3 = guarded(s3, dn);
-      s4 = guarded(s4, dn);
-      dn = -dn;
-
-      const double S = ((s1 * g + s2) * g + s3) * g + s4;
-      const double y = (loopGain * x + S) * norm;
-      const double u = x - k * clampUnit(y);
-
-      double v = g * u;
-      const double y1 = s1 + v;
-      s1 = v - m * y1;
-      v = g * y1;
-      const double y2 = s2 + v;
-      s2 = v - m * y2;
-      v = g * y2;
-      const double y3 = s3 + v;
-      s3 = v - m * y3;
-      v = g * y3;
-      const double y4 = s4 + v;
-      s4 = v - m * y4;
-
-      buffer[i] = y;
-    }
-  }
-  else if (mode == 1)
-  {
-    // Low-pass, high-pass, low-pass, high-pass with positive feedback; the
-    // band-pass output is taken after the second stage.
-    for (int i = 0; i < count; ++i)
-    {
-      const double x = guarded(buffer[i], dn);
-      s1 = guarded(s1, dn);
-      s2 = guarded(s2, dn);
-      s3 = guarded(s3, dn);
-      s4 = guarded(s4, dn);
-      dn = -dn;
-
-      const double S = ((s1 * hpGain + s2) * g + s3) * hpGain + s4;
-      const double y = (loopGain * x + S) * norm;
-      const double u = x + k * clampUnit(y);
-
-      double v = g * u;
-      const double y1 = s1 + v;
-      s1 = v - m * y1;
-      v = hpGain * y1;
-      const double y2 = s2 + v;
-      s2 = -v - m * y2;
-      v = g * y2;
-      const double y3 = s3 + v;
-      s3 = v - m * y3;
-      v = hpGain * y3;
-      const double y4 = s4 + v;
-      s4 = -v - m * y4;
-
-      buffer[i] = y2;
-    }
-  }
-  else
-  {
-    // Any other mode is a bypass and leaves the states alone.
+  // Any mode but lowpass and bandpass is a bypass and leaves the states
+  // alone.
+  if (mode != 0 && mode != 1)
     return;
-  }
-
-  this->s1 = s1;
-  this->s2 = s2;
-  this->s3 = s3;
-  this->s4 = s4;
-  this->dn = dn;
+  // On local copies: the stores to buffer[i] could alias the members, so
+  // the compiler would otherwise reload every one of them after each sample.
+  Steps steps(*this);
+  if (mode == 0)
+    for (int i = 0; i < count; ++i)
+      buffer[i] = steps.lowpass(buffer[i]);
+  else
+    for (int i = 0; i < count; ++i)
+      buffer[i] = steps.bandpass(buffer[i]);
+  steps.finish(*this);
 }

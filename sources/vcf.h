@@ -1,5 +1,7 @@
 #pragma once
 
+#include "guarded.h"
+
 // Resonant four-pole filter of the synthesizer section, "Lowpass" (mode 0) or
 // "Bandpass" (mode 1); any other mode passes the signal unchanged. The cutoff
 // is a pitch index (1/128 semitone) so that modulation adds linearly in pitch.
@@ -36,4 +38,94 @@ public:
   void update();
   // Audio thread: filter in place.
   void process(double* buffer, int count);
+
+  // Audio thread: process, one sample at a time, for loops that run the
+  // filter beside other work: local copies of the states and coefficients
+  // (which the compiler keeps in registers), a step per sample, and the
+  // states handed back with finish. The steps are process's own.
+  struct Steps
+  {
+    double s1, s2, s3, s4, dn;
+    double g, hpGain, m, k, loopGain, norm;
+
+    explicit Steps(const VCF& f)
+      : s1(f.s1), s2(f.s2), s3(f.s3), s4(f.s4), dn(f.dn), g(f.g), hpGain(f.hpGain), m(f.m), k(f.k),
+        loopGain(f.loopGain), norm(f.norm)
+    {
+    }
+    // Mode 0: four low-pass stages in a negative feedback loop.
+    double lowpass(double in);
+    // Mode 1: low-pass, high-pass, low-pass, high-pass with positive feedback.
+    double bandpass(double in);
+    void finish(VCF& f) const
+    {
+      f.s1 = s1;
+      f.s2 = s2;
+      f.s3 = s3;
+      f.s4 = s4;
+      f.dn = dn;
+    }
+
+  private:
+    void guard(double& x);
+    // y < -1 ? -1 : (y > 1 ? 1 : y): the loop's only non-linearity.
+    static double clampUnit(double y) { return y < -1.0 ? -1.0 : (y > 1.0 ? 1.0 : y); }
+  };
 };
+
+inline void VCF::Steps::guard(double& x)
+{
+  x = guarded(x, dn);
+  s1 = guarded(s1, dn);
+  s2 = guarded(s2, dn);
+  s3 = guarded(s3, dn);
+  s4 = guarded(s4, dn);
+  dn = -dn;
+}
+
+inline double VCF::Steps::lowpass(double x)
+{
+  guard(x);
+  // The loop is solved for the fourth stage's output y without a unit delay;
+  // only the fed-back estimate is clipped.
+  const double S = ((s1 * g + s2) * g + s3) * g + s4;
+  const double y = (loopGain * x + S) * norm;
+  const double u = x - k * clampUnit(y);
+
+  double v = g * u;
+  const double y1 = s1 + v;
+  s1 = v - m * y1;
+  v = g * y1;
+  const double y2 = s2 + v;
+  s2 = v - m * y2;
+  v = g * y2;
+  const double y3 = s3 + v;
+  s3 = v - m * y3;
+  v = g * y3;
+  const double y4 = s4 + v;
+  s4 = v - m * y4;
+  return y;
+}
+
+inline double VCF::Steps::bandpass(double x)
+{
+  guard(x);
+  // The band-pass output is taken after the second stage.
+  const double S = ((s1 * hpGain + s2) * g + s3) * hpGain + s4;
+  const double y = (loopGain * x + S) * norm;
+  const double u = x + k * clampUnit(y);
+
+  double v = g * u;
+  const double y1 = s1 + v;
+  s1 = v - m * y1;
+  v = hpGain * y1;
+  const double y2 = s2 + v;
+  s2 = -v - m * y2;
+  v = g * y2;
+  const double y3 = s3 + v;
+  s3 = v - m * y3;
+  v = hpGain * y3;
+  const double y4 = s4 + v;
+  s4 = -v - m * y4;
+  return y2;
+}

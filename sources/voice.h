@@ -73,4 +73,9 @@ public:
   // stepped; stepFirst steps it too, for a sub-block that continues a
   // control period after the host's block ended inside it.
   void processAudio(double* synBus, double* strBus, int count, bool stepFirst = false);
+  // Audio thread: processAudio of voices[0] to voices[numVoices - 1] in
+  // order, the GOD-mode voices eight at a time in SIMD lanes
+  // (voice.lanes.h). The buses receive the same bits.
+  static void processAll(Voice* voices, int numVoices, double* synBus, double* strBus, int count,
+                         bool stepFirst = false);
 };

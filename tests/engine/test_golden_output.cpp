@@ -10,12 +10,16 @@
 #include "lowpass.h"
 #include "phaser.h"
 #include "shelfeq.h"
+#include "simd.h"
 #include "vcf.h"
+#include "voice.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -369,4 +373,231 @@ TEST(GoldenOutput, EnsembleWithBothLFOsRunning)
     hash.add(buf);
     expectHash(c.golden, hash);
   }
+}
+
+namespace
+{
+// Twenty voices on one bank, driven through a phrase by a copy of the block
+// loop's sub-block logic: host blocks of uneven sizes cut control periods
+// short, so that sub-blocks continuing a period (stepFirst) occur too.
+struct VoicePhrase
+{
+  static constexpr int kVoices = 20;
+  OscBank bank;
+  VoiceOwner owner;
+  double pitchMod = 0;
+  double filterMod = 0;
+  std::unique_ptr<Voice[]> voices{new Voice[kVoices]};
+  int period;
+  int ctrlCounter = 0;
+  int tick = 0;
+  bool oneByOne = false;  // each voice's processAudio instead of processAll
+
+  VoicePhrase(double rate, bool god, int vcfMode, int vcaMode, double reso) : period((int)rate / 1000)
+  {
+    bank.init(rate);
+    bank.pitchMod = &pitchMod;
+    const double levels[4] = {0.5, 0.8, 0.4, 0.3};
+    for (int f = 0; f < 4; ++f)
+      bank.synLevel[f] = levels[f];
+    bank.noiseLevel = 0.1;
+    bank.setOctBalance(0.3);
+    // "Syn EG A/D/S/R", "VCA Mode", "Syn Trig", "VCF Freq/Reso/EG/Mode/KbdF",
+    // "Str EG A/R", "Str Trig".
+    const double params[][2] = {{20, 0.05}, {21, 0.35}, {22, 0.6}, {23, 0.2},  {24, (double)vcaMode},
+                                {25, 0},    {26, 8000}, {27, reso}, {28, 3000}, {29, (double)vcfMode},
+                                {30, 1},    {32, 0.1},  {33, 0.15}, {34, 1}};
+    for (int i = 0; i < kVoices; ++i)
+    {
+      Voice& v = voices[i];
+      v.owner = &owner;
+      v.setSampleRate((float)rate);
+      v.bank = &bank;
+      v.cutoffModSrc = &filterMod;
+      for (const auto& p : params)
+        v.setParam((int)p[0], p[1]);
+      v.setGODMode(god);
+    }
+  }
+
+  void noteOn(int i, int note)
+  {
+    voices[i].setNoteOn(note, 100, tick);
+    ++owner.heldKeyCount;
+  }
+  void noteOff(int i, bool immediate = false)
+  {
+    voices[i].setNoteOff(immediate);
+    if (owner.heldKeyCount > 0)
+      --owner.heldKeyCount;
+  }
+  void sustain(bool on)
+  {
+    for (int i = 0; i < kVoices; ++i)
+      voices[i].setSustain(on);
+  }
+
+  // What happens at each control tick: chords built up and released, the
+  // pedal, a re-strike, high notes whose upper footages lie above half the
+  // sample rate, settings moving while voices sound, silence, a new phrase.
+  void events()
+  {
+    filterMod = 2500 * std::sin(tick * 0.05);
+    pitchMod = tick >= 150 && tick < 250 ? 60 * std::sin(tick * 0.2) : 0;
+    switch (tick)
+    {
+    case 0:
+      for (int i = 0; i < 6; ++i)
+        noteOn(i, 36 + 7 * i);
+      break;
+    case 5:
+      for (int i = 6; i < 13; ++i)
+        noteOn(i, 40 + 5 * i);
+      break;
+    case 30: noteOff(3); break;
+    case 40: sustain(true); break;
+    case 50:
+      noteOff(0);
+      noteOff(1);
+      break;
+    case 80: sustain(false); break;
+    case 90:
+      for (int i = 13; i < kVoices; ++i)
+        noteOn(i, 96 + 4 * (i - 13));
+      break;
+    case 120: noteOn(6, 70); break;
+    case 200:
+      for (int i = 0; i < kVoices; ++i)
+      {
+        voices[i].setParam(28, -4000);  // "VCF EG"
+        voices[i].setParam(21, 0.1);    // "Syn EG D"
+        voices[i].setParam(33, 0.05);   // "Str EG R"
+      }
+      break;
+    case 250: voices[5].setParam(27, kNaN); break;  // the filter's states turn to NaN
+    case 260: voices[5].setParam(27, 0.5); break;
+    case 300:
+      for (int i = 0; i < kVoices; ++i)
+        noteOff(i, true);
+      owner.heldKeyCount = 0;
+      break;
+    case 320:
+      noteOn(2, 55);
+      noteOn(9, 79);
+      bank.octaveUp = true;  // every footage an octave higher while notes sound
+      break;
+    case 400:
+      noteOff(9);
+      bank.octaveUp = false;
+      break;
+    default: break;
+    }
+  }
+
+  // One host block, cut into sub-blocks as the instrument's block loop does.
+  void hostBlock(int frames, std::vector<double>& syn, std::vector<double>& str)
+  {
+    std::vector<double> a(period), b(period);
+    while (frames > 0)
+    {
+      int n;
+      const bool continuesPeriod = ctrlCounter > 0;
+      if (ctrlCounter > 0)
+      {
+        n = std::min(ctrlCounter, frames);
+        ctrlCounter = std::max(ctrlCounter - frames, 0);
+      }
+      else
+      {
+        events();
+        ++tick;
+        bank.update();
+        for (int i = 0; i < kVoices; ++i)
+          voices[i].update();
+        if (period > frames)
+        {
+          n = frames;
+          ctrlCounter = period - frames;
+        }
+        else
+          n = period;
+      }
+      std::fill(a.begin(), a.end(), 0.0);
+      std::fill(b.begin(), b.end(), 0.0);
+      if (oneByOne)
+        for (int i = 0; i < kVoices; ++i)
+          voices[i].processAudio(a.data(), b.data(), n, continuesPeriod);
+      else
+        Voice::processAll(voices.get(), kVoices, a.data(), b.data(), n, continuesPeriod);
+      bank.next(n);
+      syn.insert(syn.end(), a.begin(), a.begin() + n);
+      str.insert(str.end(), b.begin(), b.begin() + n);
+      frames -= n;
+    }
+  }
+};
+}
+
+TEST(GoldenOutput, VoicesThroughAPhraseInBothModes)
+{
+  struct Case
+  {
+    Golden golden;
+    bool god;
+    int vcfMode;
+    int vcaMode;
+    double reso;
+    double rate;
+  };
+  const Case cases[] = {
+    {{"paraphonic at 48000", 0x09833866d6a1cc9full}, false, 0, 1, 0.5, 48000},
+    {{"paraphonic at 44100", 0x84468a2ec62fab81ull}, false, 0, 0, 0.5, 44100},
+    {{"GOD lowpass, VCA by EG at 48000", 0x5ca87167dc603c72ull}, true, 0, 1, 0.6, 48000},
+    {{"GOD lowpass full resonance, VCA by gate at 44100", 0xbf499dcef28cfe31ull}, true, 0, 0, 1.0, 44100},
+    {{"GOD bandpass, VCA by EG at 96000", 0xfc33d46bf18529edull}, true, 1, 1, 0.7, 96000},
+    {{"GOD bandpass no resonance, VCA by gate at 48000", 0xae68080697e48cc4ull}, true, 1, 0, 0.0, 48000},
+    {{"GOD filter bypassed at 48000", 0x392560c74f60e21bull}, true, 2, 1, 0.5, 48000},
+  };
+  const int blocks[] = {512, 31, 48, 1, 100, 0, 77, 1000, 13};
+  // Voice by voice, and together on each instruction set the processor has.
+  struct Way
+  {
+    const char* name;
+    bool oneByOne;
+    SimdPath path;
+  };
+  const Way ways[] = {{"one by one", true, SimdPath::Sse2},
+                      {"together, SSE2", false, SimdPath::Sse2},
+                      {"together, AVX2", false, SimdPath::Avx2}};
+  const SimdPath chosen = simdPath();
+  for (const Way& way : ways)
+  {
+    if (!forceSimdPath(way.path))
+    {
+      std::printf("No AVX2 on this processor: %s not tested\n", way.name);
+      continue;
+    }
+    for (const Case& c : cases)
+    {
+      OscBank::randSeed = 1;
+      VoicePhrase phrase(c.rate, c.god, c.vcfMode, c.vcaMode, c.reso);
+      phrase.oneByOne = way.oneByOne;
+      std::vector<double> syn, str;
+      const int n = (int)c.rate / 2;
+      for (int b = 0; (int)syn.size() < n; ++b)
+        phrase.hostBlock(blocks[b % 9], syn, str);
+      // A hash of silence would prove nothing: the phrase must be heard.
+      double peak = 0;
+      for (double x : syn)
+        if (!std::isnan(x))
+          peak = std::max(peak, std::abs(x));
+      EXPECT_GT(peak, 0.1) << c.golden.name;
+      Hash hash;
+      hash.add(syn);
+      hash.add(str);
+      SCOPED_TRACE(way.name);
+      expectHash(c.golden, hash);
+    }
+  }
+  forceSimdPath(chosen);
 }

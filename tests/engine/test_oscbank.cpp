@@ -1,4 +1,5 @@
 #include "oscbank.h"
+#include "simd.h"
 #include "synth.pitch.h"
 
 #include <gtest/gtest.h>
@@ -348,6 +349,54 @@ TEST(OscBankTone, RenderingInPiecesGivesTheSameSamplesAsOneBlock)
     EXPECT_EQ(syn1, syn2) << note;
     EXPECT_EQ(str1, str2) << note;
   }
+}
+
+TEST(OscBankTone, HeldSamplesGiveTheBitsOfTheTablesOnEveryInstructionSet)
+{
+  // Within a control period the bank reads each pitch class at each octave
+  // shift once and holds the samples for every other voice that needs them
+  // (once it has seen the pitch class read twice in a sub-block), a later
+  // voice with a longer sub-block extending them. A render longer than a
+  // control period reads the tables directly. All give the same bits, on
+  // both instruction sets.
+  const SimdPath chosen = simdPath();
+  for (bool octaveUp : {false, true}) {
+    for (int note : {24, 30, 47, 60, 83, 100, 127}) {
+      std::vector<double> reference;
+      for (SimdPath path : {SimdPath::Sse2, SimdPath::Avx2}) {
+        if (!forceSimdPath(path))
+          continue;
+        Bank tables, held;
+        for (Bank* b : {&tables, &held}) {
+          b->setLevels({0.3, 0.7, 0.2, 0.9});
+          b->bank.setOctBalance(0.4);
+          b->bank.octaveUp = octaveUp;
+          b->render(note, 777);
+          std::vector<double> x(8), y(8);
+          b->bank.process(x.data(), y.data(), 8, note / 12, note % 12);
+          b->bank.process(x.data(), y.data(), 8, note / 12, note % 12);
+          b->bank.next(8);
+          b->bank.update();
+        }
+        ASSERT_TRUE(held.bank.heldClass[note % 12]);
+        std::vector<double> whole(100, 0.0), str(100, 0.0);
+        tables.bank.process(whole.data(), str.data(), 100, note / 12, note % 12);
+        whole.resize(44);
+        if (reference.empty())
+          reference = whole;
+        EXPECT_EQ(whole, reference) << note << (octaveUp ? " up" : "");
+
+        std::vector<double> a(44, 0.0), b(44, 0.0), c(44, 0.0);
+        if (note >= 12)
+          held.bank.process(a.data(), str.data(), 20, note / 12 - 1, note % 12);
+        held.bank.process(b.data(), str.data(), 20, note / 12, note % 12);
+        held.bank.process(c.data(), str.data(), 44, note / 12, note % 12);
+        EXPECT_EQ(c, reference) << note << (octaveUp ? " up" : "");
+        EXPECT_TRUE(std::equal(b.begin(), b.begin() + 20, reference.begin())) << note;
+      }
+    }
+  }
+  forceSimdPath(chosen);
 }
 
 TEST(OscBankTone, ScaledRenderingMatchesRenderingThenScaling)

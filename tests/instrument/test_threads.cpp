@@ -154,6 +154,9 @@ TEST(KelvaThreads, EditorAndProgramCommandsWhileProcessingAreHeardFromTheNextBlo
       audio.waitUntilDone(audio.blocksDone() + 1);
   }
   audio.busy = false;
+  // A block already under way may still carry a MIDI program change, which
+  // would select another program after the ones chosen below.
+  audio.waitUntilDone(audio.blocksDone() + 2);
   kelva.doMidiLearn(false);
 
   // What the main thread did is heard from the first block that starts after

@@ -308,11 +308,11 @@ Surface renderBackground(const Fonts& fonts, int scale)
   cairo_t* cr = ctx.get();
   header(cr);
   programStrip(cr);
-  // Screws never line up alike.
+  // Screws never line up alike. The bottom-right corner has none: the
+  // editor's resize grip lies there at every window size.
   screw(cr, 12, 12, 0.5);
   screw(cr, panel::kWidth - 12, 12, 2.1);
   screw(cr, 12, panel::kHeight - 12, 1.2);
-  screw(cr, panel::kWidth - 12, panel::kHeight - 12, 2.7);
 
   const Markings marks = panelMarkings(fonts);
   auto draw = [&](const TextMark& m) {
