@@ -57,7 +57,9 @@ void RunLoop::runOnce(int timeoutMs)
     for (const Timer& t : timers) {
         if (!t.alive)
             continue;
-        const auto until = std::chrono::duration_cast<std::chrono::milliseconds>(t.due - now).count();
+        // Rounded up: a wait rounded down to 0 ms would spin until the timer is due.
+        const auto until =
+            std::chrono::ceil<std::chrono::milliseconds>(t.due - now).count();
         wait = std::min<int>(wait, static_cast<int>(std::max<int64_t>(until, 0)));
     }
 
