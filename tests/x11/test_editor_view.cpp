@@ -177,6 +177,51 @@ TEST_F(EditorHost, TheTextFieldTakesTypingAndEnter)
   EXPECT_EQ(count(kText, Kind::End), 2);
 }
 
+TEST_F(EditorHost, TheTextFieldTakesEachKeyOnceWhicheverWayItArrives)
+{
+  // The host's codes for Return and Escape.
+  constexpr int16_t kHostReturn = 4;
+  constexpr int16_t kHostEscape = 6;
+  open();
+  auto** view = editor->view();
+  click(Row(kTypeRow));
+
+  // A host that forwards the keys the X server also delivers: each one types
+  // once, in either order, and the copy of the Return that closed the field
+  // does not go on to the editor.
+  EXPECT_EQ((*view)->view.on_key_down(view, '5', 0, 0), V3_OK);
+  input.key("5");
+  loop.runFor(100);
+  input.key("7");
+  loop.runFor(100);
+  EXPECT_EQ((*view)->view.on_key_down(view, '7', 0, 0), V3_OK);
+  EXPECT_EQ((*view)->view.on_key_down(view, 0, kHostReturn, 0), V3_OK);
+  input.key("Return");
+  loop.runFor(100);
+  EXPECT_DOUBLE_EQ(lastValue(kText), 0.57);
+  EXPECT_EQ(count(kText, Kind::Perform), 1);
+  EXPECT_EQ(count(kText, Kind::End), 1);
+  EXPECT_FALSE(edited(kKeys)) << "a key went on to the editor";
+
+  // Keys from the host alone edit the field too; Escape leaves the value.
+  click(Row(kTypeRow));
+  EXPECT_EQ((*view)->view.on_key_down(view, '9', 0, 0), V3_OK);
+  input.key("Escape");
+  loop.runFor(100);
+  EXPECT_EQ((*view)->view.on_key_down(view, 0, kHostEscape, 0), V3_OK);
+  loop.runFor(50);
+  EXPECT_EQ(count(kText, Kind::Perform), 1);
+  EXPECT_EQ(count(kText, Kind::End), 2);
+  EXPECT_FALSE(edited(kKeys)) << "a key went on to the editor";
+
+  click(Row(kTypeRow));
+  EXPECT_EQ((*view)->view.on_key_down(view, '3', 0, 0), V3_OK);
+  EXPECT_EQ((*view)->view.on_key_down(view, 0, kHostReturn, 0), V3_OK);
+  loop.runFor(50);
+  EXPECT_DOUBLE_EQ(lastValue(kText), 0.03);
+  EXPECT_FALSE(edited(kKeys)) << "a key went on to the editor";
+}
+
 TEST_F(EditorHost, TheEditorsSizeRequestReachesTheFrame)
 {
   open();

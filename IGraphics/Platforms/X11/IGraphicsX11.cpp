@@ -287,13 +287,8 @@ void IGraphicsX11::Dispatch(XEvent& event)
       return;
   if (mField && event.xany.window == mField->GetWindow())
   {
-    if (event.type == KeyPress)
-    {
-      char buffer[16];
-      KeySym keysym = NoSymbol;
-      XLookupString(&event.xkey, buffer, sizeof(buffer), &keysym, nullptr);
-      FieldKey(keysym, x11::TextOf(keysym), event.xkey.state);
-    }
+    if (event.type == KeyPress || event.type == KeyRelease)
+      FieldKeyEvent(event, event.type == KeyRelease);
     else
       mField->HandleEvent(event);
     return;
@@ -432,13 +427,7 @@ void IGraphicsX11::OnKeyEvent(XEvent& keyEvent, bool up)
   {
     // Keys that reach the editor's window while the field is open are the
     // field's (a host that keeps the focus for itself).
-    if (!up)
-    {
-      char buffer[16];
-      KeySym keysym = NoSymbol;
-      XLookupString(&event, buffer, sizeof(buffer), &keysym, nullptr);
-      FieldKey(keysym, x11::TextOf(keysym), event.state);
-    }
+    FieldKeyEvent(keyEvent, up);
     return;
   }
   // A released key that X repeats arrives as release and press at the same
@@ -476,7 +465,7 @@ bool IGraphicsX11::HostKey(const IKeyPress& key, bool up)
   x11::ErrorScope scope;
   if (mField)
   {
-    if (!up)
+    if (TakeFieldKey(true, key, up))
     {
       unsigned state = 0;
       if (key.S)
@@ -628,6 +617,32 @@ void IGraphicsX11::CreatePlatformTextEntry(int paramIdx, const IText& text, cons
   };
   mField = std::make_unique<x11::TextField>(mDisplay, mWindow, static_cast<Visual*>(mVisual), mDepth, bounds.GetScaled(scale), text,
                                             text.mSize * scale, str ? str : "", accepts);
+}
+
+bool IGraphicsX11::TakeFieldKey(bool fromHost, const IKeyPress& key, bool up)
+{
+  const auto source = fromHost ? x11::KeyDeduplicator::Source::Host : x11::KeyDeduplicator::Source::Window;
+  // The field's keys go through the same records as the editor's: a host
+  // that forwards what the X server also delivers would otherwise type every
+  // character twice, and the copy of the Return or Escape that closed the
+  // field would go on to the editor.
+  const double now = NowMs();
+  bool handled = false;
+  if (mKeys->IsCopy(source, key, up, now, handled))
+    return false;
+  mKeys->Record(source, key, up, now, true);
+  return !up;
+}
+
+void IGraphicsX11::FieldKeyEvent(XEvent& keyEvent, bool up)
+{
+  XKeyEvent& event = keyEvent.xkey;
+  if (!TakeFieldKey(false, x11::TranslateKeyEvent(event), up))
+    return;
+  char buffer[16];
+  KeySym keysym = NoSymbol;
+  XLookupString(&event, buffer, sizeof(buffer), &keysym, nullptr);
+  FieldKey(keysym, x11::TextOf(keysym), event.state);
 }
 
 void IGraphicsX11::FieldKey(XID keysym, const std::string& text, unsigned state)

@@ -97,6 +97,11 @@ private:
   // Ends the text field with what was typed, or cancels it.
   void CloseTextField(bool commit);
   void FieldKey(XID keysym, const std::string& text, unsigned state);
+  // Whether a key (from the host, else from the X server) is the field's to
+  // act on: false for a release and for the copy of a key that came the
+  // other way.
+  bool TakeFieldKey(bool fromHost, const IKeyPress& key, bool up);
+  void FieldKeyEvent(XEvent& event, bool up);
   IMouseMod ModsOf(unsigned state) const;
   // Where the window's (0, 0) is on the screen.
   void RootOrigin(int& x, int& y) const;
