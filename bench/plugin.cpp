@@ -54,17 +54,38 @@ void set(vst3host::Plugin& plugin, uint32_t id, double normalized)
   plugin.inputParameterChanges().addPoint(id, 0, normalized);
 }
 
-void run(benchmark::State& state, bool godMode, int notes, bool effects)
+// A fresh instance of the built bundle, ready to process, or null with the
+// benchmark marked skipped. The module stays loaded while the plug-in lives.
+std::unique_ptr<vst3host::Plugin> prepared(benchmark::State& state)
 {
-  ScratchHome home;
   std::string error;
   const std::shared_ptr<vst3host::Module> module = vst3host::Module::load(KELVA_BUNDLE_PATH, error);
   std::unique_ptr<vst3host::Plugin> plugin = module ? vst3host::Plugin::create(module, "", error) : nullptr;
   if (!plugin || !plugin->prepare(vst3host::ProcessSetup{kRate, kBlock, false, V3_REALTIME}, error))
   {
     state.SkipWithError(error.c_str());
-    return;
+    return nullptr;
   }
+  return plugin;
+}
+
+void measureBlocks(benchmark::State& state, vst3host::Plugin& plugin)
+{
+  for (auto _ : state)
+  {
+    plugin.process(kBlock);
+    benchmark::DoNotOptimize(plugin.output32(0, 0));
+  }
+  state.counters["x_realtime"] = benchmark::Counter(static_cast<double>(state.iterations()) * kBlock / kRate,
+                                                    benchmark::Counter::kIsRate);
+}
+
+void run(benchmark::State& state, bool godMode, int notes, bool effects)
+{
+  ScratchHome home;
+  std::unique_ptr<vst3host::Plugin> plugin = prepared(state);
+  if (!plugin)
+    return;
 
   // The plain sound of the parameter table, not the factory program the
   // instance starts with, then the load of the case.
@@ -86,13 +107,7 @@ void run(benchmark::State& state, bool godMode, int notes, bool effects)
     plugin->inputEvents().addNoteOn(0, 0, static_cast<int16_t>(36 + i), 0.8f);
   plugin->process(kBlock);
 
-  for (auto _ : state)
-  {
-    plugin->process(kBlock);
-    benchmark::DoNotOptimize(plugin->output32(0, 0));
-  }
-  state.counters["x_realtime"] = benchmark::Counter(static_cast<double>(state.iterations()) * kBlock / kRate,
-                                                    benchmark::Counter::kIsRate);
+  measureBlocks(state, *plugin);
   if (plugin->componentHandler().callsDuringProcess() != 0)
     state.SkipWithError("the plug-in called the component handler from process");
 }
@@ -100,6 +115,26 @@ void run(benchmark::State& state, bool godMode, int notes, bool effects)
 void BM_PluginIdle(benchmark::State& state)
 {
   run(state, false, 0, false);
+}
+// The instance as most of a session's instances are most of the time: on the
+// program it starts with (0), a note played and released long ago, its
+// release, chorus and echoes rung out.
+void BM_PluginIdleAfterNoteDiedAway(benchmark::State& state)
+{
+  ScratchHome home;
+  std::unique_ptr<vst3host::Plugin> plugin = prepared(state);
+  if (!plugin)
+    return;
+  const auto seconds = [&](double s) {
+    for (int i = 0; i < static_cast<int>(s * kRate / kBlock); ++i)
+      plugin->process(kBlock);
+  };
+  plugin->inputEvents().addNoteOn(0, 0, 60, 0.8f);
+  seconds(1);
+  plugin->inputEvents().addNoteOff(0, 0, 60, 0.0f);
+  seconds(30);
+
+  measureBlocks(state, *plugin);
 }
 void BM_PluginEightNotesParaphonicAllEffects(benchmark::State& state)
 {
@@ -118,6 +153,7 @@ void BM_PluginGodModeAllEffectsNotes(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_PluginIdle)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PluginIdleAfterNoteDiedAway)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PluginEightNotesParaphonicAllEffects)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PluginSixtyFourNotesGodModeAllEffects)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PluginGodModeAllEffectsNotes)->Arg(1)->Arg(8)->Arg(16)->Arg(32)->Arg(64)->Unit(benchmark::kMicrosecond);

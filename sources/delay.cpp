@@ -1,5 +1,6 @@
 #include "delay.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -61,23 +62,7 @@ struct LowPassPair
 
   Stereo process(Stereo x)
   {
-    if (anyNaN(x, x1, x2, y1, y2)) [[unlikely]]
-    {
-      x = guarded(x, dn);
-      x1 = guarded(x1, dn);
-      x2 = guarded(x2, dn);
-      y1 = guarded(y1, dn);
-      y2 = guarded(y2, dn);
-    }
-    else
-    {
-      x = x + dn;
-      x1 = x1 + dn;
-      x2 = x2 + dn;
-      y1 = y1 + dn;
-      y2 = y2 + dn;
-    }
-    dn = -dn;
+    guardStep(dn, x, x1, x2, y1, y2);
 
     const Stereo y = b0 * (x + x2) + b1 * x1 + fb1 * y1 + fb2 * y2;
     x2 = x1;
@@ -139,6 +124,7 @@ void BBDelay::reset(double sampleRate)
   }
   pos = 0;
   clock = 0;
+  silentTicks = length;
   // The stored "Dly Time" returns with the next setDelay.
   step = 1;
   invStep = 1;
@@ -182,13 +168,57 @@ void BBDelay::clearDelayLine()
     bufL[i] = 0;
     bufR[i] = 0;
   }
+  silentTicks = length;
+}
+
+bool BBDelay::isSilent() const
+{
+  if (length <= 0 || !bufL || !bufR)
+    return true;
+  return silentTicks >= length && inL.isSilent() && inR.isSilent() && outL.isSilent() && outR.isSilent() &&
+         allSilent({histInL[0], histInL[1], histInL[2], histInL[3], histInR[0], histInR[1], histInR[2], histInR[3],
+                    histOutL[0], histOutL[1], histOutL[2], histOutL[3], histOutR[0], histOutR[1], histOutR[2],
+                    histOutR[3]});
+}
+
+void BBDelay::rest(int count)
+{
+  if (length <= 0 || !bufL || !bufR || count <= 0)
+    return;
+  // The clock's additions one by one, as processAudio makes them: their
+  // roundings decide on which sample each tick falls.
+  double phase = clock;
+  const double advance = step;
+  long long ticks = 0;
+  for (int i = 0; i < count; ++i)
+  {
+    while (phase < 1)
+    {
+      phase = phase + advance;
+      ++ticks;
+    }
+    phase = phase - 1;
+  }
+  clock = phase;
+  pos = static_cast<int>(((pos - ticks) % length + length) % length);
 }
 
 void BBDelay::processAudio(double* left, double* right, int count)
 {
   if (length <= 0 || !bufL || !bufR || !left || !right || count <= 0)
     return;
+  if (countSilence)
+    processBuckets<true>(left, right, count);
+  else
+  {
+    processBuckets<false>(left, right, count);
+    silentTicks = 0;
+  }
+}
 
+template <bool CountSilence>
+void BBDelay::processBuckets(double* left, double* right, int count)
+{
   // The filters, histories, clock and settings run in registers for the
   // whole call: every store to the buckets or to the outputs could alias the
   // members, which the compiler would otherwise reload after each one. The
@@ -208,6 +238,11 @@ void BBDelay::processAudio(double* left, double* right, int count)
   const double advance = step, invAdvance = invStep;
   const Stereo fbGain = both(feedback), dry = both(dryGain), wet = both(wetGain);
   const bool pingpong = mode == 1;
+  // Lanes set where a bucket was written at or above kSilenceLevel (or not
+  // a number); the sign bit cleared gives the magnitude.
+  [[maybe_unused]] const Stereo silenceLevel = both(kSilenceLevel);
+  [[maybe_unused]] const Stereo magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+  [[maybe_unused]] Stereo loud = _mm_setzero_pd();
 
   for (int i = 0; i < count; ++i)
   {
@@ -229,6 +264,8 @@ void BBDelay::processAudio(double* left, double* right, int count)
       const Stereo bucket = input + limit(fb) * fbGain;
       _mm_storel_pd(bucketsL + p, bucket);
       _mm_storeh_pd(bucketsR + p, bucket);
+      if constexpr (CountSilence)
+        loud = _mm_or_pd(loud, _mm_cmpnlt_pd(_mm_and_pd(bucket, magnitude), silenceLevel));
       phase = phase + advance;
     }
     phase = phase - 1;
@@ -248,6 +285,16 @@ void BBDelay::processAudio(double* left, double* right, int count)
     _mm_storeh_pd(&histInR[k], hIn[k]);
     _mm_storel_pd(&histOutL[k], hOut[k]);
     _mm_storeh_pd(&histOutR[k], hOut[k]);
+  }
+  if constexpr (CountSilence)
+  {
+    // The ticks of this call, from how far the position moved: at least one
+    // per sample, so a call of length samples or more went round the whole
+    // line; a shorter one that went round it (at up to eight ticks per
+    // sample) is undercounted, which only delays the silence. A loud bucket
+    // may have been the last one written: the count starts from the end.
+    const int ticks = count >= n ? n : (pos - p + n) % n;
+    silentTicks = _mm_movemask_pd(loud) == 0 ? std::min(silentTicks + ticks, length) : 0;
   }
   pos = p;
   clock = phase;

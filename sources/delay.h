@@ -1,6 +1,7 @@
 #pragma once
 
 #include "lowpass.h"
+#include "silence.h"
 
 // Stereo echo modelled on a bucket-brigade device: a line of buckets clocked
 // at a variable rate, so changing the delay time re-pitches the echoes that
@@ -23,6 +24,13 @@ public:
   double delayParam = 0.6;    // "Dly Time", 0..1
   double feedback = 0;        // "Dly Feed", 0..1
   double dryGain = 1, wetGain = 0;
+  // Bucket ticks since the last bucket written above kSilenceLevel, up to
+  // length: at length the line holds no audible echo.
+  int silentTicks = 0;
+  // Whether processAudio counts silentTicks. The count costs a little per
+  // tick; an owner that knows sound is still coming in may leave it off,
+  // and the count then starts afresh when it is turned on.
+  bool countSilence = true;
 
   BBDelay();
   ~BBDelay();
@@ -43,4 +51,16 @@ public:
   void clearDelayLine();
   // Audio thread: both channels in place.
   void processAudio(double* left, double* right, int count);
+  // Audio thread: neither the buckets (echoes not yet heard, feedback tails)
+  // nor the filters and histories hold anything above kSilenceLevel, so
+  // that silence in gives silence out.
+  bool isSilent() const;
+  // Audio thread: count samples of silence that the owner does not process.
+  // The bucket clock and position move on exactly as processAudio would
+  // move them; the buckets, filters and histories keep what they hold.
+  void rest(int count);
+
+private:
+  template <bool CountSilence>
+  void processBuckets(double* left, double* right, int count);
 };

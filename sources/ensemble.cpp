@@ -40,6 +40,7 @@ void Ensemble::reset(double rate)
       length = 0;
     }
   }
+  silentWrites = length;
   depth1 = 0.021 * dly1;
   depth2 = 0.021 * dly2;
 
@@ -71,6 +72,24 @@ void Ensemble::update()
   const double target2 = sampleRate * (depth2 * m2 + 0.003);
   inc1 = glide * (target1 - delay1);
   inc2 = glide * (target2 - delay2);
+}
+
+void Ensemble::rest(int count)
+{
+  if (length <= 0 || count <= 0)
+    return;
+  write1 = static_cast<int>((write1 + static_cast<long long>(count)) % length);
+  write2 = static_cast<int>((write2 + static_cast<long long>(count)) % length);
+  // One addition per sample, as process makes them: the sum of count
+  // increments rounds differently from count times the increment.
+  double d1 = delay1, d2 = delay2;
+  for (int i = 0; i < count; ++i)
+  {
+    d1 = d1 + inc1;
+    d2 = d2 + inc2;
+  }
+  delay1 = d1;
+  delay2 = d2;
 }
 
 void Ensemble::process(double* buffer, int count)

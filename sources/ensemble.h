@@ -2,6 +2,9 @@
 
 #include "lfo.h"
 #include "lowpass.h"
+#include "silence.h"
+
+#include <algorithm>
 
 // Chorus of the strings section: the low-passed mono signal is summed with two
 // copies read from short delay lines whose delays two triangle LFOs move.
@@ -21,6 +24,9 @@ public:
   LFO lfo1, lfo2;
   double dly1 = 1, dly2 = 1;      // "Ens1 Dly", "Ens2 Dly", 0..1
   double amt11 = 0.3, amt12 = 0.03, amt21 = 0.03, amt22 = 0.3;  // LFO j -> line k
+  // Samples written to the lines since the last one above kSilenceLevel, up
+  // to length: at length the lines hold nothing audible.
+  int silentWrites = 0;
 
   Ensemble();
   ~Ensemble();
@@ -35,6 +41,13 @@ public:
   void update();
   // Audio thread: in place on the mono strings bus.
   void process(double* buffer, int count);
+  // Audio thread: neither the lines nor the input filter hold anything
+  // above kSilenceLevel, so that silence in gives silence out.
+  bool isSilent() const { return length <= 0 || (silentWrites >= length && inputFilter.isSilent()); }
+  // Audio thread: count samples of silence that the owner does not process.
+  // The write positions and the gliding delays move on exactly as process
+  // would move them; the lines and the filter keep what they hold.
+  void rest(int count);
 
   // Audio thread: process one sample at a time, for loops that run the
   // ensemble beside other work: local copies of the input filter, positions,
@@ -51,6 +64,8 @@ public:
     int write1, write2;
     double delay1, delay2;
     double inc1, inc2;
+    int written = 0;
+    bool silent = true;  // nothing written so far was above kSilenceLevel
 
     explicit Steps(const Ensemble& e)
       : filter(e.inputFilter), line1(e.line1), line2(e.line2), length(e.length), write1(e.write1),
@@ -100,6 +115,8 @@ inline double Ensemble::Steps::step(double in)
   const double x = filter.process(in);
   line1[write1] = x;
   line2[write2] = x;
+  silent = silent && std::fabs(x) < kSilenceLevel;
+  ++written;
 
   const double tap1 = tap(line1, write1, delay1);
   const double tap2 = tap(line2, write2, delay2);
@@ -122,4 +139,6 @@ inline void Ensemble::Steps::finish(Ensemble& e) const
   e.write2 = write2;
   e.delay1 = delay1;
   e.delay2 = delay2;
+  // A loud sample may have been the last one written: count from the end.
+  e.silentWrites = silent ? std::min(e.silentWrites + written, length) : 0;
 }

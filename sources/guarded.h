@@ -35,3 +35,35 @@ inline bool anyNaN(__m128d a, __m128d b, __m128d c, __m128d d, __m128d e)
   const __m128d u = _mm_or_pd(_mm_or_pd(_mm_cmpunord_pd(a, b), _mm_cmpunord_pd(c, d)), _mm_cmpunord_pd(e, e));
   return _mm_movemask_pd(u) != 0;
 }
+
+// One step's guard: every value guarded with the offset, which then flips
+// for the next sample.
+template <typename... Values>
+inline void guardStep(double& dn, Values&... values)
+{
+  ((values = guarded(values, dn)), ...);
+  dn = -dn;
+}
+
+// The same for a stereo step of five values: one test for not-a-number in
+// any lane, and the plain add when there is none.
+inline void guardStep(__m128d& dn, __m128d& a, __m128d& b, __m128d& c, __m128d& d, __m128d& e)
+{
+  if (anyNaN(a, b, c, d, e)) [[unlikely]]
+  {
+    a = guarded(a, dn);
+    b = guarded(b, dn);
+    c = guarded(c, dn);
+    d = guarded(d, dn);
+    e = guarded(e, dn);
+  }
+  else
+  {
+    a = a + dn;
+    b = b + dn;
+    c = c + dn;
+    d = d + dn;
+    e = e + dn;
+  }
+  dn = -dn;
+}

@@ -108,6 +108,9 @@ void Kelva::OnReset()
 
   noteCounter = 0;
   sustainOn = false;
+  resting = false;
+  engineChanged = true;
+  mixedSamples = 0;
 }
 
 void Kelva::updateKbdTrack()
@@ -151,6 +154,7 @@ void Kelva::setNoteOn(int note, int velocity)
   }
 
   ++noteCounter;
+  gatesLeftOpen = true;
   updateKbdTrack();
   synEnv.start();
   strEnv.start();
@@ -195,6 +199,7 @@ void Kelva::allNotesOff()
 {
   if (ctrlPeriod == 0)
     return;
+  engineChanged = true;
   clearKeyBuffer();
   sustainOn = false;
   synEnv.stop();

@@ -153,6 +153,17 @@ public:
   const OscBank& getOscBank() const { return oscBank; }
   const LFO& getMG() const { return mg; }
 
+  // The thread that owns the engine: while nothing sounds and every tail has
+  // died away below kSilenceLevel, the block loop rests: it writes exact
+  // zeros and only keeps time. On by default; tests and benchmarks compare
+  // with it off.
+  void setRestWhenSilent(bool on)
+  {
+    restWhenSilent = on;
+    engineChanged = true;
+  }
+  bool isResting() const { return resting; }
+
 protected:
   // Audio thread: the queued MIDI messages that fall into this control period.
   void handleMidiEvents();
@@ -162,6 +173,14 @@ private:
   void layoutUI(IGraphics& g);
 
   void controlTick();
+  // No voice sounds and no envelope moves.
+  bool soundsStopped() const;
+  // And no effect holds anything audible, nor did the last sub-block give
+  // anything out: the sub-blocks until something changes would only carry
+  // residues.
+  bool tailsSilent() const;
+  // The parts of a sub-block that keep time while the block loop rests.
+  void restSubBlock(int n);
   void freeBuffers();
   // Keyboard follow of the shared filter from the highest held key.
   void updateKbdTrack();
@@ -200,6 +219,15 @@ private:
   double kbdTrack = 0;
   double pitchMod = 0;
   double filterMod = 0;
+  bool restWhenSilent = true;
+  bool resting = false;
+  int mixedSamples = 0;  // samples of the last sub-block in outL and outR
+  // A parameter, a reset or all-notes-off reached the engine since the last
+  // full control tick: the next tick runs in full and looks again.
+  bool engineChanged = true;
+  // Some paraphonic voice may still hold its gate open after its key went
+  // up (for the shared envelopes to release the chord).
+  bool gatesLeftOpen = false;
 
   // What the editor's lamps show, published by the audio thread at every
   // control tick (and by the GOD mode switch-over) for the main thread.

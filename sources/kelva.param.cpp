@@ -92,6 +92,7 @@ void Kelva::OnParamChange(int paramIdx)
   const double v = param->Value();
   const bool on = v >= 0.5;
   const int k = static_cast<int>(v);
+  engineChanged = true;
 
   switch (paramIdx)
   {

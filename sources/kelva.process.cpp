@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <type_traits>
 
 #include "kelva.h"
@@ -55,6 +56,9 @@ void Kelva::handleMidiEvents()
 
 void Kelva::controlTick()
 {
+  // A message that takes effect in this period, or a change that reached the
+  // engine since the last tick, may start a sound: the tick runs in full.
+  const bool woken = engineChanged || (!midiQueue.Empty() && midiQueue.Peek().mOffset <= ctrlPeriod);
   handleMidiEvents();
   mg.update();
   lfoPositiveForEditor.store(mg.out1 > 0, std::memory_order_relaxed);
@@ -64,16 +68,47 @@ void Kelva::controlTick()
   if (joyFMOn)
     pitchMod += (modWheel * *mwSource + bend) * joyFM;
   filterMod = joyFcMOn ? (modWheel * *mwSource + bend) * joyFcM : 0;
-
   if (!godMode)
   {
     filterMod += vcfEG * synEnv.value;
     if (kbdFollow)
       filterMod += kbdTrack;
+  }
+
+  if (resting && !woken)
+  {
+    // All but the envelopes and the voices, which are idle and stay so
+    // until a change or a message wakes the instrument: the modulation and
+    // the coefficients are current, so that a change in the middle of the
+    // period can end the rest at once.
+    if (!godMode)
+      vcf.update();
+    oscBank.update();
+    ensemble.update();
+    if (phaserOn)
+      phaser.update();
+    return;
+  }
+  engineChanged = false;
+
+  if (!godMode)
+  {
     synEnv.update();
     strEnv.update();
     gateEnv.update();
     vcf.update();
+    // A voice whose key went up keeps its gate open so that the shared
+    // envelopes release the whole chord. Once they have ended, the chord is
+    // silent and the gate has nothing left to carry: it closes, as it would
+    // at the next phrase, instead of feeding the stale chord to the filter
+    // and into that phrase's first milliseconds.
+    if (gatesLeftOpen && !synEnv.isOn() && !strEnv.isOn() && !gateEnv.isOn())
+    {
+      for (Voice& voice : voices)
+        if (voice.active && !voice.keyDown && !voice.sustained)
+          voice.setNoteOff(true);
+      gatesLeftOpen = false;
+    }
   }
 
   oscBank.update();
@@ -82,6 +117,52 @@ void Kelva::controlTick()
     phaser.update();
   for (Voice& voice : voices)
     voice.update();
+
+  const bool stopped = soundsStopped();
+  // While sound comes in, the delay's buckets are written loud anyway.
+  delay.countSilence = stopped;
+  resting = restWhenSilent && stopped && tailsSilent();
+}
+
+bool Kelva::soundsStopped() const
+{
+  // Outside "GOD Mode" the shared envelopes scale both sections; in it they
+  // do not run, and the voices' own envelopes count.
+  if (!godMode && (synEnv.isOn() || strEnv.isOn() || gateEnv.isOn()))
+    return false;
+  for (const Voice& voice : voices)
+    if (voice.active || voice.gate.isOn())
+      return false;
+  return true;
+}
+
+bool Kelva::tailsSilent() const
+{
+  // Only the effects that run: one that is off keeps its state, rest or not.
+  if (strVol > 0 && !(ensemble.isSilent() && eqHigh.isSilent() && eqLow.isSilent()))
+    return false;
+  // The shared filter's output is scaled by an idle envelope, but its state
+  // carries into the next note.
+  if (!godMode && (vcf.mode == 0 || vcf.mode == 1) && !vcf.isSilent())
+    return false;
+  if (phaserOn && !phaser.isSilent())
+    return false;
+  if (delayOn && !delay.isSilent())
+    return false;
+  // And what the states gave out last is silent too.
+  for (int i = 0; i < mixedSamples; ++i)
+    if (!(std::fabs(outL[i]) < kSilenceLevel && std::fabs(outR[i]) < kSilenceLevel))
+      return false;
+  return true;
+}
+
+void Kelva::restSubBlock(int n)
+{
+  oscBank.next(n);
+  if (strVol > 0)
+    ensemble.rest(n);
+  if (delayOn)
+    delay.rest(n);
 }
 
 void Kelva::ProcessBlock(double** /*inputs*/, double** outputs, int nFrames)
@@ -111,6 +192,10 @@ void Kelva::ProcessBlock(double** /*inputs*/, double** outputs, int nFrames)
     {
       n = std::min(ctrlCounter, remaining);
       ctrlCounter = std::max(ctrlCounter - remaining, 0);
+      // A change between two host blocks may bring back sound (an effect
+      // switched on with something left in it): the period goes on in full.
+      if (engineChanged)
+        resting = false;
     }
     else
     {
@@ -122,6 +207,18 @@ void Kelva::ProcessBlock(double** /*inputs*/, double** outputs, int nFrames)
       }
       else
         n = ctrlPeriod;
+    }
+
+    if (resting)
+    {
+      // What the sub-block would carry is below kSilenceLevel: exact zeros.
+      std::fill(out0, out0 + n, 0.0);
+      std::fill(out1, out1 + n, 0.0);
+      restSubBlock(n);
+      out0 += n;
+      out1 += n;
+      remaining -= n;
+      continue;
     }
 
     std::fill(synBuf, synBuf + n, 0.0);
@@ -233,6 +330,7 @@ void Kelva::ProcessBlock(double** /*inputs*/, double** outputs, int nFrames)
 
     if (delayRuns)
       delay.processAudio(outL, outR, n);
+    mixedSamples = n;
     for (int i = 0; i < n; ++i)
     {
       out0[i] = outGain * outL[i];

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "guarded.h"
+#include "silence.h"
 
 // Second-order Butterworth low-pass (bilinear, no pre-warping of Q), used in
 // front of and behind delay lines and to smooth random modulation.
@@ -27,6 +28,9 @@ public:
   // Audio thread: the history and offset of a copy of this filter that ran
   // in its place; the settings stay this filter's own.
   void takeHistory(const LowPass& ran);
+  // Audio thread: its history holds nothing above kSilenceLevel, so that
+  // with silence coming in nothing audible comes out.
+  bool isSilent() const { return allSilent({x1, x2, y1, y2}); }
 
 private:
   void calcCoeff();
@@ -34,12 +38,7 @@ private:
 
 inline double LowPass::process(double x)
 {
-  x = guarded(x, dn);
-  x1 = guarded(x1, dn);
-  x2 = guarded(x2, dn);
-  y1 = guarded(y1, dn);
-  y2 = guarded(y2, dn);
-  dn = -dn;
+  guardStep(dn, x, x1, x2, y1, y2);
 
   const double y = b0 * (x + x2) + b1 * x1 + fb1 * y1 + fb2 * y2;
   x2 = x1;

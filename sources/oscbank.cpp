@@ -119,6 +119,7 @@ void OscBank::init(double rate)
   }
   ++generation;
   ++planGeneration;
+  incOffset = kNoOffset;
   for (int k = 0; k < 12; ++k) {
     phase[k] = 0;
     inc[k] = 0;
@@ -145,6 +146,11 @@ void OscBank::update()
   x = std::clamp(x, -65536.0, 65536.0);
   const int p = static_cast<int>(x);
   ++generation;
+  // Without vibrato or a moving wheel the offset holds from tick to tick,
+  // and with it every increment and table.
+  if (p == incOffset)
+    return;
+  incOffset = p;
   bool changed = false;
   for (int k = 0; k < 12; ++k) {
     const int j = std::clamp(1536 + 128 * k + p, 0, kMaxIndex);

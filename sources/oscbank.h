@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <climits>
 #include <cstdint>
 
 // The single tone generator: twelve phase accumulators, one per pitch class,
@@ -27,6 +28,10 @@ public:
   int waveIndex[12] = {};       // table of the 16' footage at octave shift 7
   int phase[12] = {};           // accumulator per pitch class, 28-bit values
   int inc[12] = {};             // current increment per pitch class of octave 0
+  // The pitch offset (tune plus modulation, whole pitch-index units) that
+  // inc and waveIndex were worked out for; none after init.
+  static constexpr int kNoOffset = INT32_MIN;
+  int incOffset = kNoOffset;
 
   // Samples of this control period held for reuse: every voice that reads a
   // pitch class at the same octave shift (and table) reads the same samples,

@@ -81,50 +81,27 @@ void Phaser::update()
   norm = 1 / (1 + fb * loopGain);
 }
 
-void Phaser::processChannel(double* buffer, int count, double* state, double& dnRef)
+void Phaser::processChannel(double* buffer, int count, int lane)
 {
-  // States, offset and coefficients live in locals for the whole buffer: the
-  // stores to buffer[i] could alias them, and would otherwise force a reload
-  // of each after every sample.
-  const double c1 = this->c1, c2 = this->c2, c3 = this->c3, c4 = this->c4;
-  const double loopGain = this->loopGain, norm = this->norm, fb = this->fb, mix = this->mix;
-  double s1 = state[0], s2 = state[1], s3 = state[2], s4 = state[3];
-  double dn = dnRef;
+  // One channel alone: its lane of the stereo steps. The other lane runs on
+  // silence and its channel's state is put back afterwards.
+  const double* other = lane == 0 ? stateR : stateL;
+  const double kept[4] = {other[0], other[1], other[2], other[3]};
+  const double keptDn = lane == 0 ? dnR : dnL;
 
+  StereoSteps steps(*this);
   for (int i = 0; i < count; ++i)
   {
-    s1 = guarded(s1, dn);
-    s2 = guarded(s2, dn);
-    s3 = guarded(s3, dn);
-    s4 = guarded(s4, dn);
-    const double x = guarded(buffer[i], dn);
-    dn = -dn;
-
-    // Output of the fourth stage with the feedback loop solved.
-    const double S = ((s1 * c2 + s2) * c3 + s3) * c4 + s4;
-    const double y = (loopGain * x + S) * norm;
-
-    double t = x - fb * y;
-    double v = c1 * t + s1;
-    s1 = t - c1 * v;
-    t = v;
-    v = c2 * t + s2;
-    s2 = t - c2 * v;
-    t = v;
-    v = c3 * t + s3;
-    s3 = t - c3 * v;
-    t = v;
-    v = c4 * t + s4;
-    s4 = t - c4 * v;
-
-    buffer[i] = x + (y - x) * mix;
+    const __m128d in = lane == 0 ? _mm_setr_pd(buffer[i], 0) : _mm_setr_pd(0, buffer[i]);
+    const __m128d out = steps.step(in);
+    buffer[i] = _mm_cvtsd_f64(lane == 0 ? out : _mm_unpackhi_pd(out, out));
   }
+  steps.finish(*this);
 
-  state[0] = s1;
-  state[1] = s2;
-  state[2] = s3;
-  state[3] = s4;
-  dnRef = dn;
+  double* restored = lane == 0 ? stateR : stateL;
+  for (int k = 0; k < 4; ++k)
+    restored[k] = kept[k];
+  (lane == 0 ? dnR : dnL) = keptDn;
 }
 
 void Phaser::process(double* left, double* right, int count)
@@ -146,7 +123,7 @@ void Phaser::process(double* left, double* right, int count)
     return;
   }
   if (left)
-    processChannel(left, count, stateL, dnL);
+    processChannel(left, count, 0);
   if (right)
-    processChannel(right, count, stateR, dnR);
+    processChannel(right, count, 1);
 }

@@ -2,6 +2,7 @@
 
 #include "guarded.h"
 #include "lfo.h"
+#include "silence.h"
 
 #include <emmintrin.h>
 
@@ -35,6 +36,12 @@ public:
   void update();
   // Audio thread: both channels in place.
   void process(double* left, double* right, int count);
+  // Audio thread: neither channel's stages hold anything above
+  // kSilenceLevel.
+  bool isSilent() const
+  {
+    return allSilent({stateL[0], stateL[1], stateL[2], stateL[3], stateR[0], stateR[1], stateR[2], stateR[3]});
+  }
 
   // Audio thread: process on both channels, one sample at a time, for
   // loops that run the phaser beside other work. Lane 0 of each register is
@@ -54,7 +61,8 @@ public:
 
 private:
   void clear();
-  void processChannel(double* buffer, int count, double* state, double& dnRef);
+  // lane 0 is the left channel, 1 the right.
+  void processChannel(double* buffer, int count, int lane);
 };
 
 inline Phaser::StereoSteps::StereoSteps(const Phaser& p)
@@ -69,23 +77,7 @@ inline Phaser::StereoSteps::StereoSteps(const Phaser& p)
 inline __m128d Phaser::StereoSteps::step(__m128d x)
 {
   using V = __m128d;
-  if (anyNaN(x, s1, s2, s3, s4)) [[unlikely]]
-  {
-    s1 = guarded(s1, dn);
-    s2 = guarded(s2, dn);
-    s3 = guarded(s3, dn);
-    s4 = guarded(s4, dn);
-    x = guarded(x, dn);
-  }
-  else
-  {
-    s1 = s1 + dn;
-    s2 = s2 + dn;
-    s3 = s3 + dn;
-    s4 = s4 + dn;
-    x = x + dn;
-  }
-  dn = -dn;
+  guardStep(dn, s1, s2, s3, s4, x);
 
   // Output of the fourth stage with the feedback loop solved.
   const V S = ((s1 * c2 + s2) * c3 + s3) * c4 + s4;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "guarded.h"
+#include "silence.h"
 
 #include <cmath>
 
@@ -26,6 +27,8 @@ public:
   void calcCoeff();
   // Audio thread: in place.
   void processAudio(double* buffer, int count);
+  // Audio thread: the history holds nothing above kSilenceLevel.
+  bool isSilent() const { return allSilent({x1, x2, y1, y2}); }
 
   // Audio thread: processAudio one sample at a time, for loops that run the
   // equaliser beside other work: local copies of the coefficients and
@@ -50,12 +53,7 @@ public:
 
 inline double ShelfEQ::Steps::step(double x)
 {
-  x = guarded(x, dn);
-  x1 = guarded(x1, dn);
-  x2 = guarded(x2, dn);
-  y1 = guarded(y1, dn);
-  y2 = guarded(y2, dn);
-  dn = -dn;
+  guardStep(dn, x, x1, x2, y1, y2);
 
   // A result that is not a number is output and kept as 0. The state may
   // carry the NaN to the next sample, whose guard turns it into 0 + dn just

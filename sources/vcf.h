@@ -1,6 +1,7 @@
 #pragma once
 
 #include "guarded.h"
+#include "silence.h"
 
 // Resonant four-pole filter of the synthesizer section, "Lowpass" (mode 0) or
 // "Bandpass" (mode 1); any other mode passes the signal unchanged. The cutoff
@@ -38,6 +39,8 @@ public:
   void update();
   // Audio thread: filter in place.
   void process(double* buffer, int count);
+  // Audio thread: the stage states hold nothing above kSilenceLevel.
+  bool isSilent() const { return allSilent({s1, s2, s3, s4}); }
 
   // Audio thread: process, one sample at a time, for loops that run the
   // filter beside other work: local copies of the states and coefficients
@@ -75,12 +78,7 @@ public:
 
 inline void VCF::Steps::guard(double& x)
 {
-  x = guarded(x, dn);
-  s1 = guarded(s1, dn);
-  s2 = guarded(s2, dn);
-  s3 = guarded(s3, dn);
-  s4 = guarded(s4, dn);
-  dn = -dn;
+  guardStep(dn, x, s1, s2, s3, s4);
 }
 
 inline double VCF::Steps::lowpass(double x)

@@ -3,6 +3,8 @@
 #include <travesty/audio_processor.h>
 #include <travesty/events.h>
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -46,6 +48,29 @@ double finite01(double value, bool& ok)
 uint8_t toDataByte(double normalized)
 {
   return static_cast<uint8_t>(std::clamp(static_cast<int>(normalized * 127), 0, 127));
+}
+
+// True when every sample is 0 (either sign). The samples are read 64 bytes at
+// a time: their bits, shifted past the sign, or-ed together. A sounding
+// channel usually ends the scan at its first 64 bytes.
+template <typename Sample>
+bool isSilentChannel(const Sample* samples, int count)
+{
+  constexpr int kRun = 64 / sizeof(Sample);
+  int i = 0;
+  for (; i + kRun <= count; i += kRun)
+  {
+    const auto* wide = reinterpret_cast<const __m128i*>(samples + i);
+    const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(wide), _mm_loadu_si128(wide + 1)),
+                                     _mm_or_si128(_mm_loadu_si128(wide + 2), _mm_loadu_si128(wide + 3)));
+    const __m128i bits = sizeof(Sample) == 8 ? _mm_slli_epi64(any, 1) : _mm_slli_epi32(any, 1);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(bits, _mm_setzero_si128())) != 0xFFFF)
+      return false;
+  }
+  for (; i < count; ++i)
+    if (samples[i] != 0)
+      return false;
+  return true;
 }
 } // namespace
 
@@ -404,7 +429,7 @@ void IKitVST3::processAudio(v3_process_data& data)
   // Outputs: each bus connects the next channels while the host bus is active.
   SetChannelConnections(kOutput, 0, NChannels(kOutput), false);
   int channel = 0;
-  struct Binding { int first; int count; void* buffers; };
+  struct Binding { int bus; int first; int count; void* buffers; };
   Binding bindings[8];
   int nBindings = 0;
   if (data.outputs)
@@ -418,7 +443,7 @@ void IKitVST3::processAudio(v3_process_data& data)
       if (n > 0 && buffers && active)
       {
         SetChannelConnections(kOutput, channel, n, true);
-        bindings[nBindings++] = {channel, n, buffers};
+        bindings[nBindings++] = {b, channel, n, buffers};
       }
       channel += n;
     }
@@ -480,6 +505,23 @@ void IKitVST3::processAudio(v3_process_data& data)
     else
       ProcessBuffers(0.0f, frames);
     done += frames;
+  }
+
+  // Each channel that carries nothing but zeros in this block is flagged
+  // silent, so that the host may skip the work downstream of it; every other
+  // channel's flag is cleared.
+  for (int i = 0; i < nBindings; ++i)
+  {
+    const Binding& binding = bindings[i];
+    uint64_t silent = 0;
+    for (int c = 0; c < binding.count && c < 64; ++c)
+    {
+      const double* d = is64 ? static_cast<double**>(binding.buffers)[c] : nullptr;
+      const float* f = is64 ? nullptr : static_cast<float**>(binding.buffers)[c];
+      if (d ? isSilentChannel(d, data.nframes) : f && isSilentChannel(f, data.nframes))
+        silent |= uint64_t{1} << c;
+    }
+    data.outputs[binding.bus].channel_silence_bitset = silent;
   }
 }
 

@@ -128,3 +128,54 @@ TEST(BBDelay, ReadsStayInsideTheBucketsAtEveryRate)
     }
   }
 }
+
+// A rest in place of processing silence moves the bucket clock and position
+// to the very bits that processing would give, at every delay time (one to
+// eight clock ticks per sample), so echoes after the rest keep their timing.
+TEST(BBDelay, RestMovesTheBucketClockAsProcessingSilenceWould)
+{
+  for (const double time : {0.0, 0.37, 0.85, 1.0})
+  {
+    auto processed = makeDelay(48000, kPingpong, time, 0.5, 0.5);
+    auto rested = makeDelay(48000, kPingpong, time, 0.5, 0.5);
+    for (BBDelay* d : {processed.get(), rested.get()})
+    {
+      auto l = fx::noise(1000, 0.5), r = fx::noise(1000, 0.5, 99);
+      d->processAudio(l.data(), r.data(), 1000);
+    }
+    for (int t = 0; t < 2000; ++t)
+    {
+      const int n = 1 + t % 48;
+      std::vector<double> l(n, 0.0), r(n, 0.0);
+      processed->processAudio(l.data(), r.data(), n);
+      rested->rest(n);
+    }
+    EXPECT_EQ(rested->clock, processed->clock) << time;
+    EXPECT_EQ(rested->pos, processed->pos) << time;
+  }
+}
+
+// The delay counts as silent only once its last echo has left the buckets
+// and its filters: between a sound and its echo the output is quiet, but the
+// echo still waits in the line.
+TEST(BBDelay, SilentOnlyOnceTheLastEchoHasBeenHeard)
+{
+  auto d = makeDelay(48000, kOn, 1.0, 0.0, 1.0);
+  EXPECT_TRUE(d->isSilent());
+  auto l = fx::impulse(48000, 0, 1.0), r = std::vector<double>(48000, 0.0);
+  int silentAt = -1;
+  for (int at = 0; at < 48000; at += 48)
+  {
+    d->processAudio(l.data() + at, r.data() + at, 48);
+    if (silentAt < 0 && d->isSilent())
+      silentAt = at + 48;
+  }
+  const int echo = firstAbove(l, 1e-3, 1);
+  ASSERT_GT(echo, 23000);
+  ASSERT_GT(silentAt, 0);
+  double after = 0;
+  for (int i = silentAt; i < 48000; ++i)
+    after = std::max(after, std::fabs(l[i]));
+  EXPECT_LT(after, kSilenceLevel);
+  EXPECT_LT(silentAt, echo + 4800);
+}

@@ -112,3 +112,59 @@ TEST(Ensemble, NotANumberInputNeverReachesTheLines)
   for (int i = 0; i < e->length; ++i)
     ASSERT_TRUE(std::isfinite(e->line1[i]) && std::isfinite(e->line2[i])) << i;
 }
+
+// A rest in place of processing silence moves the write positions and the
+// gliding delays to the very bits that processing would give, however the
+// periods are cut, so the chorus goes on where it would have been.
+TEST(Ensemble, RestKeepsTheChorusMovingAsProcessingSilenceWould)
+{
+  for (const double rate : {44100.0, 48000.0})
+  {
+    Ensemble processed, rested;
+    for (Ensemble* e : {&processed, &rested})
+    {
+      e->reset(rate);
+      e->lfo1.setRate(0.3);
+      e->lfo2.setRate(0.7);
+      e->amt11 = e->amt22 = 0.1;
+      run(*e, fx::noise(4800, 0.5));
+    }
+    const int period = (int)rate / 1000;
+    for (int t = 0; t < 500; ++t)
+    {
+      const int n = t % 5 == 4 ? t % period + 1 : period;
+      std::vector<double> silence(n, 0.0);
+      processed.update();
+      processed.process(silence.data(), n);
+      rested.update();
+      rested.rest(n);
+    }
+    EXPECT_EQ(rested.write1, processed.write1) << rate;
+    EXPECT_EQ(rested.write2, processed.write2) << rate;
+    EXPECT_EQ(rested.delay1, processed.delay1) << rate;
+    EXPECT_EQ(rested.delay2, processed.delay2) << rate;
+  }
+}
+
+// The ensemble counts as silent only once nothing audible is left in its
+// lines: a loud sample written keeps it from that until a whole line of
+// quiet samples has followed.
+TEST(Ensemble, SilentOnlyOnceALineOfQuietSamplesFollowedTheLastLoudOne)
+{
+  Ensemble e;
+  e.reset(48000);
+  EXPECT_TRUE(e.isSilent());
+  double x = 0.5;
+  e.update();
+  e.process(&x, 1);
+  int silentAt = -1;
+  for (int i = 1; i < 4 * e.length && silentAt < 0; ++i)
+  {
+    x = 0;
+    e.process(&x, 1);
+    if (e.isSilent())
+      silentAt = i;
+  }
+  EXPECT_GT(silentAt, e.length);
+  EXPECT_LT(silentAt, e.length + 200);
+}

@@ -91,3 +91,33 @@ TEST(Phaser, FullFeedbackLoopSettlesAfterAnImpulse)
     EXPECT_TRUE(fx::allFinite(l) && fx::allFinite(r)) << mode;
   }
 }
+
+TEST(Phaser, OneChannelAloneOrBothInOneBufferRunAsTheStereoPass)
+{
+  Phaser base = makePhaser(2, 0.3, 0.5, 0.7, 0.7);
+  base.update();
+  const auto x = fx::noise(2000, 1.0, 4), y = fx::noise(2000, 1.0, 5);
+  const int n = (int)x.size();
+
+  Phaser stereo = base;
+  auto l = x, r = y;
+  stereo.process(l.data(), r.data(), n);
+
+  // Each channel alone, one after the other: the left pass leaves the right
+  // channel's state as it was.
+  Phaser alone = base;
+  auto l1 = x, r1 = y;
+  alone.process(l1.data(), nullptr, n);
+  alone.process(nullptr, r1.data(), n);
+  EXPECT_EQ(l1, l);
+  EXPECT_EQ(r1, r);
+
+  // One buffer for both: the right channel filters what the left gave out.
+  Phaser shared = base;
+  auto both = x;
+  shared.process(both.data(), both.data(), n);
+  Phaser reference = base;
+  auto ignored = x, expected = l;
+  reference.process(ignored.data(), expected.data(), n);
+  EXPECT_EQ(both, expected);
+}

@@ -70,17 +70,8 @@ TEST(GoldenRender, SixtyFourNotesWithEverythingOnInBothModes)
       rig.setPlain(kGODMode, c.god);
       rig.setPlain(kVCFMode, c.vcfMode);
       rig.setPlain(kVCAMode, c.vcaMode);
-      rig.setPlain(kStrVol, 0.6);
-      rig.setPlain(kSG16, 0.5);
-      rig.setPlain(kSG4, 0.5);
-      rig.setPlain(kSGNoise, 0.1);
-      rig.setPlain(kVCFReso, 0.5);
-      rig.setPlain(kVCFEG, 2000);
+      rig.setBusyPatch();
       rig.setPlain(kVCFKbdF, 1);
-      rig.setPlain(kSynEGA, 0.1);
-      rig.setPlain(kSynEGR, 0.2);
-      rig.setPlain(kStrEGR, 0.2);
-      rig.setNormalized(kPhaser, 0.5);
       rig.setNormalized(kDelay, 1);
       rig.setNormalized(kJoyFcMOn, 1);
       rig.setPlain(kMGVib, 200);

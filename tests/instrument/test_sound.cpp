@@ -144,3 +144,33 @@ TEST(KelvaSound, ZeroFrameBlockRendersNothing)
   rig.kelva.ProcessBlock(nullptr, outputs, 0);
   EXPECT_EQ(sentinel[0], 7);
 }
+
+// Paraphonic voices keep their gates open after the last key so that the
+// shared envelopes can release the chord; once those have finished, the
+// chord is gone for good and does not come back in the first milliseconds
+// of the next phrase.
+TEST(KelvaSound, AChordLongReleasedIsNotHeardAtTheStartOfTheNextPhrase)
+{
+  std::vector<double> withChord, withoutChord;
+  for (std::vector<double>* out : {&withChord, &withoutChord})
+  {
+    KelvaRig rig(kRate);
+    rig.kelva.setRestWhenSilent(false);
+    rig.setPlain(kVCAMode, 1);  // the Syn envelope, with the fastest attack
+    rig.setPlain(kSynEGR, 0.2);
+    if (out == &withChord)
+      for (int note : {48, 52, 55})
+        rig.noteOn(note);
+    rig.renderLeft(24000);
+    for (int note : {48, 52, 55})
+      rig.noteOff(note);
+    rig.renderLeft(48000);
+    rig.noteOn(66);
+    *out = rig.renderLeft(960);
+  }
+  EXPECT_GT(rms(withoutChord, 480, 960), 0.01);
+  double difference = 0;
+  for (size_t i = 0; i < withChord.size(); ++i)
+    difference = std::max(difference, std::fabs(withChord[i] - withoutChord[i]));
+  EXPECT_LT(difference, 1e-9);
+}

@@ -50,6 +50,22 @@ public:
     kelva.OnParamChange(idx, kHost, 0);
   }
 
+  // Every section at work: strings, footages with noise, a resonant filter
+  // its envelope sweeps, short envelopes and the phaser on "Type 1".
+  void setBusyPatch()
+  {
+    setPlain(kStrVol, 0.6);
+    setPlain(kSG16, 0.5);
+    setPlain(kSG4, 0.5);
+    setPlain(kSGNoise, 0.1);
+    setPlain(kVCFReso, 0.5);
+    setPlain(kVCFEG, 2000);
+    setPlain(kSynEGA, 0.1);
+    setPlain(kSynEGR, 0.2);
+    setPlain(kStrEGR, 0.2);
+    setNormalized(kPhaser, 0.5);
+  }
+
   // Renders frames in blocks of blockSize and appends both channels.
   void render(int frames, int blockSize, std::vector<double>& outLeft, std::vector<double>& outRight)
   {

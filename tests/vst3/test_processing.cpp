@@ -298,3 +298,39 @@ TEST_F(KelvaHost, LearnedControllerReportsItsParameterThroughTheProcessOutput)
   const double after = rms(render(*plugin, 8).slice(4 * kBlock, 4 * kBlock).left);
   EXPECT_NEAR(after / before, std::pow((31 / 127.0) / 0.5, 2), 0.02);
 }
+
+// A block of exact zeros is flagged silent on the output bus (one bit per
+// channel), so that the host may skip the work after the plug-in; a block
+// with any sound clears the flags. On its first program an instance reaches
+// exact zeros soon after start and again once a note's echoes and chorus
+// have died away, in either sample size.
+TEST_F(KelvaHost, SilentBlocksAreFlaggedOnTheOutputBus)
+{
+  for (const bool doublePrecision : {false, true})
+  {
+    SCOPED_TRACE(doublePrecision ? "64-bit" : "32-bit");
+    vst3host::Plugin* plugin = start(doublePrecision);
+    ASSERT_TRUE(plugin);
+    int flagged = 0, blocks = 0;
+    // Every block's flags say whether that block is all zeros.
+    auto block = [&] {
+      const Audio a = render(*plugin, 1);
+      const bool zeros = peak(a) == 0;
+      EXPECT_EQ(plugin->outputSilenceFlags(0), zeros ? 0b11u : 0u) << "block " << blocks;
+      ++blocks;
+      flagged = zeros ? flagged + 1 : 0;
+    };
+    for (int i = 0; i < 10; ++i)
+      block();
+    EXPECT_GT(flagged, 0);
+
+    ASSERT_TRUE(plugin->inputEvents().addNoteOn(0, 0, 69, 0.8f));
+    for (int i = 0; i < 20; ++i)
+      block();
+    EXPECT_EQ(flagged, 0);
+    ASSERT_TRUE(plugin->inputEvents().addNoteOff(0, 0, 69));
+    for (int i = 0; i < 30 * 48000 / kBlock; ++i)
+      block();
+    EXPECT_GT(flagged, 5 * 48000 / kBlock);
+  }
+}

@@ -485,6 +485,13 @@ const double* Plugin::output64(int32_t bus, int32_t channel) const
     return outputBuffers[static_cast<size_t>(bus)].samples64[static_cast<size_t>(channel)].data();
 }
 
+uint64_t Plugin::outputSilenceFlags(int32_t bus) const
+{
+    if (bus < 0 || bus >= outputBusCount())
+        return 0;
+    return outputBuses[static_cast<size_t>(bus)].channel_silence_bitset;
+}
+
 // ---- state
 
 bool Plugin::getState(std::vector<uint8_t>& out)

@@ -137,6 +137,9 @@ public:
     // Null when the bus or channel does not exist or the precision differs.
     const float* output32(int32_t bus, int32_t channel) const;
     const double* output64(int32_t bus, int32_t channel) const;
+    // The silence flags the plug-in left on an output bus in the last process
+    // call (bit c: channel c is all zeros); 0 for a bus that does not exist.
+    uint64_t outputSilenceFlags(int32_t bus) const;
 
     // Transport given to the plug-in: playing from sample 0 at 120 BPM, 4/4.
     void setTempo(double bpm, int32_t numerator = 4, int32_t denominator = 4);
