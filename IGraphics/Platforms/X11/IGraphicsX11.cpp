@@ -590,8 +590,7 @@ IPopupMenu* IGraphicsX11::CreatePlatformPopupMenu(IPopupMenu& menu, const IRECT&
   RootOrigin(originX, originY);
   const IRECT r = bounds.GetScaled(PixelScale());
   x11::PopupMenu popup(mDisplay, menu, originX + static_cast<int>(std::floor(r.L)),
-                       originY + static_cast<int>(std::floor(r.T)), static_cast<int>(std::ceil(r.W())),
-                       static_cast<int>(std::ceil(r.H())));
+                       originY + static_cast<int>(std::floor(r.T)), static_cast<int>(std::ceil(r.H())));
   popup.Open();
   RunModal(popup);
   return popup.Result();

@@ -43,8 +43,8 @@ bool Selectable(const IPopupMenu::Item& item)
 }
 } // namespace
 
-PopupMenu::PopupMenu(Display* display, IPopupMenu& menu, int anchorX, int anchorY, int anchorW, int anchorH)
-  : mDisplay(display), mMenu(menu), mAnchorX(anchorX), mAnchorY(anchorY), mAnchorW(anchorW), mAnchorH(anchorH)
+PopupMenu::PopupMenu(Display* display, IPopupMenu& menu, int anchorX, int anchorY, int anchorH)
+  : mDisplay(display), mMenu(menu), mAnchorX(anchorX), mAnchorY(anchorY), mAnchorH(anchorH)
 {
 }
 

@@ -23,7 +23,7 @@ class PopupMenu : public ModalClient
 public:
   // Opens below the anchor rectangle (root coordinates), or above it when
   // there is no room below.
-  PopupMenu(Display* display, IPopupMenu& menu, int anchorX, int anchorY, int anchorW, int anchorH);
+  PopupMenu(Display* display, IPopupMenu& menu, int anchorX, int anchorY, int anchorH);
   // Closes every level and lets the pointer and the keyboard go.
   ~PopupMenu() override;
   PopupMenu(const PopupMenu&) = delete;
@@ -89,7 +89,6 @@ private:
   IPopupMenu& mMenu;
   int mAnchorX;
   int mAnchorY;
-  int mAnchorW;
   int mAnchorH;
   std::vector<Level> mLevels;
   bool mGrabbedPointer = false;
