@@ -49,22 +49,12 @@ void IGEditorDelegate::CloseWindow()
 
 bool IGEditorDelegate::OnKeyDown(const IKeyPress& key)
 {
-  if (!mGraphics)
-    return false;
-  float x = 0.f;
-  float y = 0.f;
-  mGraphics->GetMouseLocation(x, y);
-  return mGraphics->OnKeyDown(x, y, key);
+  return mGraphics && mGraphics->GetPlatform().HostKeyDown(key);
 }
 
 bool IGEditorDelegate::OnKeyUp(const IKeyPress& key)
 {
-  if (!mGraphics)
-    return false;
-  float x = 0.f;
-  float y = 0.f;
-  mGraphics->GetMouseLocation(x, y);
-  return mGraphics->OnKeyUp(x, y, key);
+  return mGraphics && mGraphics->GetPlatform().HostKeyUp(key);
 }
 
 void IGEditorDelegate::SendControlValueFromDelegate(int ctrlTag, double normalizedValue)

@@ -6,6 +6,8 @@
 #include "IGraphics.h"
 #include "IKitEditorDelegate.h"
 
+class IKitRunLoop;
+
 // The editor delegate for an IGraphics editor: it creates the graphics context
 // on demand through the editor factory function, lays it out through the
 // layout function, owns it while the editor is open and forwards values and
@@ -31,8 +33,8 @@ public:
   // destroys it. Re-entry while closing does nothing.
   void CloseWindow() override;
 
-  // Offered to the context with the current pointer position; false without
-  // a context.
+  // Keys the host forwards, offered to the context (through its platform)
+  // at the current pointer position; false without a context.
   bool OnKeyDown(const IKeyPress& key) override;
   bool OnKeyUp(const IKeyPress& key) override;
 
@@ -65,6 +67,10 @@ public:
   // the host offers no menu, as the base does.
   virtual bool PopupHostContextMenuForParam(IControl& control, int paramIdx, const IPopupMenu& entries, float x,
                                             float y);
+
+  // The main thread's run loop that drives the editor's window, while the
+  // host offers one; null otherwise, as the base has none.
+  virtual IKitRunLoop* GetRunLoop() { return nullptr; }
 
   // The open context, or null.
   IGraphics* GetUI() { return mGraphics.get(); }

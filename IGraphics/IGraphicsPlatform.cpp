@@ -80,10 +80,16 @@ void IGraphicsPlatform::ViewMouseLeave()
 
 bool IGraphicsPlatform::ViewKeyDown(const IKeyPress& key)
 {
-  return mGraphics.OnKeyDown(mLastX, mLastY, key);
+  float x = 0.f;
+  float y = 0.f;
+  GetMouseLocation(x, y);
+  return mGraphics.OnKeyDown(x, y, key);
 }
 
 bool IGraphicsPlatform::ViewKeyUp(const IKeyPress& key)
 {
-  return mGraphics.OnKeyUp(mLastX, mLastY, key);
+  float x = 0.f;
+  float y = 0.f;
+  GetMouseLocation(x, y);
+  return mGraphics.OnKeyUp(x, y, key);
 }

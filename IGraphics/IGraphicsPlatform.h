@@ -79,6 +79,23 @@ public:
   // The pointer's last position in editor units.
   virtual void GetMouseLocation(float& x, float& y) const;
 
+  // --- Keys the host forwards ---
+
+  // A key the host passed on through its own calls rather than the window
+  // system; true when it was handled. A platform that also receives keys
+  // from its window system handles each key once, whichever way it came.
+  virtual bool HostKeyDown(const IKeyPress& key) { return ViewKeyDown(key); }
+  virtual bool HostKeyUp(const IKeyPress& key) { return ViewKeyUp(key); }
+
+  // --- Modal loops ---
+
+  // True while the platform holds the main thread in a loop of its own (a
+  // menu, a dialog): the context must not be closed or destroyed until the
+  // loop has returned.
+  virtual bool InModalLoop() const { return false; }
+  // Ends every modal loop as if the user had dismissed it.
+  virtual void EndModalLoop() {}
+
   // --- Clock ---
 
   // Milliseconds of a steady clock; animations run on it.

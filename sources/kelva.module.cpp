@@ -3,6 +3,7 @@
 #include <mutex>
 #include <new>
 
+#include "IGraphicsX11.h"
 #include "VST3Module.h"
 #include "VST3PluginFactory.h"
 #include "kelva.h"
@@ -44,13 +45,16 @@ VST3::PluginFactory* buildFactory()
   return factory;
 }
 
+// The editor draws into an X11 window inside the host's.
 bool InitModule()
 {
+  IGraphicsX11::Install();
   return true;
 }
 
 bool DeinitModule()
 {
+  IGraphics::SetPlatformFactory({});
   return true;
 }
 } // namespace

@@ -14,3 +14,7 @@ $SUDO apt-get install -y --no-install-recommends \
 # libjpeg-turbo, lettered in Roboto.
 $SUDO apt-get install -y --no-install-recommends \
   libcairo2-dev libfreetype-dev libpng-dev libturbojpeg0-dev fonts-roboto fonts-roboto-unhinted
+# The editor's window on X11 (Cairo's Xlib surface, XFixes for the pointer),
+# and its tests: an Xvfb of their own, driven with XTest.
+$SUDO apt-get install -y --no-install-recommends \
+  libx11-dev libxext-dev libxfixes-dev libxtst-dev xvfb

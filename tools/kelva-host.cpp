@@ -1,11 +1,20 @@
 // kelva-host: a small VST 3 host for the command line. It loads any bundle by
 // path through its exported entry points, lists what the plug-in offers,
-// renders Standard MIDI Files to WAV, and saves and restores component state.
+// renders Standard MIDI Files to WAV, saves and restores component state, and
+// opens the plug-in's editor in a window of its own.
 
+#include "editorwindow.h"
 #include "module.h"
 #include "plugin.h"
 #include "render.h"
+#include "runloop.h"
 #include "abitext.h"
+
+#include <sys/resource.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <algorithm>
 #include <cerrno>
@@ -37,13 +46,18 @@ void printUsage(FILE* out)
         "             [--pcm16] [--state-in FILE] [--state-out FILE] [--class NAME]\n"
         "  kelva-host state save <bundle> <file> [--program N] [--param ID_or_title=value ...]\n"
         "  kelva-host state restore <bundle> <file>\n"
-        "  kelva-host edit <bundle>\n"
+        "  kelva-host edit <bundle> [--play in.mid] [--screenshot out.png] [--seconds S]\n"
+        "             [--idle-cpu S] [--class NAME]\n"
         "\n"
         "A parameter value is normalised when it is a number from 0 to 1, or written\n"
         "norm:X; anything else (or text:T) goes through the plug-in's own text\n"
         "conversion, e.g. --param Volume=0.8 --param \"Tune=text:440 Hz\".\n"
         "render writes 32-bit float stereo unless --pcm16 is given; --double renders\n"
-        "with 64-bit buffers; --tail is in seconds.\n",
+        "with 64-bit buffers; --tail is in seconds.\n"
+        "edit opens the editor in an X11 window (DISPLAY) until it is closed or --seconds\n"
+        "have passed, playing --play's file in a loop meanwhile; --screenshot saves the\n"
+        "window after its first frames and quits; --idle-cpu measures the process's CPU\n"
+        "use for S seconds with the editor open, then S seconds with it closed.\n",
         out);
 }
 
@@ -71,6 +85,10 @@ struct Options {
     bool pcm16 = false;
     std::string stateIn;
     std::string stateOut;
+    std::string play;
+    std::string screenshot;
+    double seconds = 0.0;
+    double idleCpu = 0.0;
     Settings settings;
 };
 
@@ -139,6 +157,14 @@ bool parseOptions(int argc, char** argv, int first, const std::string& allowed, 
             options.stateOut = value;
         else if (name == "class")
             options.className = value;
+        else if (name == "play")
+            options.play = value;
+        else if (name == "screenshot")
+            options.screenshot = value;
+        else if (name == "seconds")
+            good = parseDouble(value, 0.0, 86400.0, options.seconds);
+        else if (name == "idle-cpu")
+            good = parseDouble(value, 0.1, 3600.0, options.idleCpu);
         else if (name == "param") {
             // One or more settings follow, up to the next option.
             for (;;) {
@@ -443,13 +469,149 @@ int stateCommand(const Options& options)
     return options.positional[0] == "save" ? stateSave(options) : stateRestore(options);
 }
 
-// The editor opens the plug-in's view in an X11 window with a run loop of its
-// own; this command is where it will live.
+// Plays a MIDI sequence through the plug-in in a loop, in real time, on an
+// audio thread of its own, while the editor is open; the sound is dropped.
+class Player {
+public:
+    ~Player() { stop(); }
+
+    bool start(Plugin& plugin, const MidiSequence& sequence, std::string& error)
+    {
+        constexpr double kRate = 48000.0;
+        constexpr int32_t kBlock = 512;
+        if (!plugin.prepare(ProcessSetup{kRate, kBlock, false, V3_REALTIME}, error))
+            return false;
+        // Programs are the controller's business, which belongs to the main
+        // thread: the processor hears of them as parameter changes only.
+        timeline = toVst3Events(sequence, kRate, plugin.midiControllerMap());
+        period = std::max<int64_t>(static_cast<int64_t>((sequence.lengthSeconds + 1.0) * kRate), kBlock);
+        plugin.reserveInput(1024, 256, 64);
+        target = &plugin;
+        running = true;
+        thread = std::thread([this] { run(kRate, kBlock); });
+        return true;
+    }
+
+    void stop()
+    {
+        if (!target)
+            return;
+        running = false;
+        thread.join();
+        target->stop();
+        target = nullptr;
+    }
+
+private:
+    void run(double rate, int32_t block)
+    {
+        auto deadline = std::chrono::steady_clock::now();
+        const auto blockTime = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(block / rate));
+        int64_t position = 0;
+        size_t next = 0;
+        while (running) {
+            if (position >= period) {
+                position = 0;
+                next = 0;
+            }
+            for (; next < timeline.size() && timeline[next].sample < position + block; ++next) {
+                const TimedEvent& entry = timeline[next];
+                const int32_t offset = static_cast<int32_t>(std::max<int64_t>(entry.sample - position, 0));
+                if (entry.kind == TimedEvent::Kind::Event) {
+                    v3_event event = entry.event;
+                    event.sample_offset = offset;
+                    target->inputEvents().add(event);
+                } else {
+                    target->inputParameterChanges().addPoint(entry.parameterId, offset, entry.value);
+                }
+            }
+            target->process(block);
+            position += block;
+            deadline += blockTime;
+            std::this_thread::sleep_until(deadline);
+        }
+    }
+
+    Plugin* target = nullptr;
+    std::vector<TimedEvent> timeline;
+    int64_t period = 0;
+    std::atomic<bool> running{false};
+    std::thread thread;
+};
+
+// CPU time (user and system) of the whole process, in seconds.
+double processCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Percent of one core the process used while the loop ran for `seconds`.
+double measureCpu(RunLoop& loop, double seconds)
+{
+    const double cpuBefore = processCpuSeconds();
+    const auto wallBefore = std::chrono::steady_clock::now();
+    loop.runFor(static_cast<int>(seconds * 1000.0));
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
+    return 100.0 * (processCpuSeconds() - cpuBefore) / wall;
+}
+
+// The editor in a window of our own, on our own run loop, which serves the
+// view's frame; the window follows the sizes the editor asks for.
 int editCommand(const Options& options)
 {
     if (options.positional.size() != 1)
         return usageError("edit wants one bundle");
-    return failure("edit: opening the plug-in's editor is not available yet");
+    std::string error;
+    MidiSequence sequence;
+    if (!options.play.empty() && !loadMidiFile(options.play, sequence, error))
+        return failure(error);
+    std::unique_ptr<Plugin> plugin = openPlugin(options.positional[0], options.className, error);
+    if (!plugin)
+        return failure(error);
+
+    RunLoop loop;
+    Player player;
+    if (!options.play.empty() && !player.start(*plugin, sequence, error))
+        return failure(error);
+    std::unique_ptr<EditorWindow> editor =
+        EditorWindow::open(*plugin, loop, "kelva-host: " + plugin->classInfo().name, error);
+    if (!editor)
+        return failure(error);
+
+    int status = 0;
+    if (!options.screenshot.empty()) {
+        // Long enough for the first frames at any frame rate.
+        loop.runFor(750);
+        if (!editor->screenshot(options.screenshot, error))
+            status = failure(error);
+        else
+            std::printf("Saved the editor (%dx%d) to %s\n", editor->width(), editor->height(),
+                        options.screenshot.c_str());
+    } else if (options.idleCpu > 0.0) {
+        loop.runFor(1000);
+        const double open = measureCpu(loop, options.idleCpu);
+        editor->detach();
+        loop.runFor(1000);
+        const double closed = measureCpu(loop, options.idleCpu);
+        std::printf("CPU of the whole process over %.1f s: editor open %.2f %%, editor closed %.2f %% of one core"
+                    " (difference %.2f %%)\n",
+                    options.idleCpu, open, closed, open - closed);
+    } else {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(options.seconds);
+        loop.runUntil(
+            [&] {
+                return editor->closeRequested() ||
+                       (options.seconds > 0.0 && std::chrono::steady_clock::now() >= end);
+            },
+            options.seconds > 0.0 ? static_cast<int>(options.seconds * 1000.0) + 1000 : 0x7FFFFFFF);
+    }
+    editor.reset();
+    player.stop();
+    return status;
 }
 
 } // namespace
@@ -470,7 +632,7 @@ int main(int argc, char** argv)
         {"info", "class"},
         {"render", "rate block program param tail double pcm16 state-in state-out class"},
         {"state", "program param class"},
-        {"edit", "class"},
+        {"edit", "play screenshot seconds idle-cpu class"},
     };
     for (const auto& entry : commands) {
         if (command != entry.name)

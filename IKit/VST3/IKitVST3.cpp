@@ -14,6 +14,8 @@
 #include "IKitByteChunk.h"
 #include "IKitParameter.h"
 #include "IKitVST3_Parameter.h"
+#include "IKitVST3_View.h"
+#include "VST3RunLoop.h"
 #include "VST3Strings.h"
 
 namespace
@@ -80,7 +82,11 @@ IKitVST3::IKitVST3(const Config& config)
   CreateTimer();
 }
 
-IKitVST3::~IKitVST3() = default;
+IKitVST3::~IKitVST3()
+{
+  mUITimer.reset();
+  mHostRunLoop.reset();
+}
 
 void IKitVST3::addBuses(ERoute direction, int configIdx)
 {
@@ -138,6 +144,8 @@ int32_t IKitVST3::initialize(v3_funknown** context)
   OnHostIdentified();
   OnParamReset(kReset);
   UpdateParams(*this, GetBypassed() ? 1.0 : 0.0);
+  mHostRunLoop = VST3::RunLoop::queryFrom(context);
+  updateUITimer();
   // The host initialises on its main thread: the one thread on which the
   // component handler may be called. (Until then, the thread that built the
   // instance stands in for it.)
@@ -147,6 +155,11 @@ int32_t IKitVST3::initialize(v3_funknown** context)
 
 int32_t IKitVST3::terminate()
 {
+  // The host context, and its run loop, are valid until here only.
+  mUITimer.reset();
+  mUITimerLoop = nullptr;
+  mHostRunLoop.reset();
+  updateUITimer();
   mBypassParameter = nullptr;
   mGroups.clear();
   return SingleComponentEffect::terminate();
@@ -229,6 +242,12 @@ int32_t IKitVST3::canProcessSampleSize(int32_t symbolicSampleSize)
 uint32_t IKitVST3::getLatencySamples()
 {
   return static_cast<uint32_t>(GetLatency());
+}
+
+uint32_t IKitVST3::getProcessContextRequirements()
+{
+  return V3_PROCESS_CTX_NEED_PROJECT_TIME | V3_PROCESS_CTX_NEED_BAR_POSITION | V3_PROCESS_CTX_NEED_CYCLE |
+         V3_PROCESS_CTX_NEED_TEMPO | V3_PROCESS_CTX_NEED_TIME_SIG | V3_PROCESS_CTX_NEED_TRANSPORT_STATE;
 }
 
 uint32_t IKitVST3::getTailSamples()
@@ -681,10 +700,51 @@ int32_t IKitVST3::setParamNormalized(uint32_t id, double normalized)
   return VST3::kTrue;
 }
 
-v3_plugin_view** IKitVST3::createView(const char*)
+v3_plugin_view** IKitVST3::createView(const char* name)
 {
-  // The editor view arrives with the editor.
-  return nullptr;
+  if (!HasUI() || !name || std::strcmp(name, "editor") != 0)
+    return nullptr;
+  auto* view = new IKitVST3View(*this);
+  return view->asPluginView();
+}
+
+IKitRunLoop* IKitVST3::GetRunLoop()
+{
+  if (mFrameRunLoop)
+    return mFrameRunLoop;
+  return mHostRunLoop.get();
+}
+
+void IKitVST3::SetFrameRunLoop(VST3::RunLoop* loop)
+{
+  mFrameRunLoop = loop;
+  updateUITimer();
+}
+
+void IKitVST3::updateUITimer()
+{
+  IKitRunLoop* loop = mHostRunLoop ? static_cast<IKitRunLoop*>(mHostRunLoop.get()) : mFrameRunLoop;
+  if (loop == mUITimerLoop)
+    return;
+  mUITimer.reset();
+  mUITimerLoop = loop;
+  if (loop)
+    mUITimer = loop->AddTimer(kTimerIntervalMs, [this] {
+      // The framework's timer is ticked by whatever drives the main thread;
+      // a stopped one stays silent.
+      if (auto* timer = dynamic_cast<ManualTimer*>(GetTimer()))
+        timer->Tick();
+    });
+}
+
+bool IKitVST3::EditorResize(int width, int height)
+{
+  if (!HasUI())
+    return false;
+  if ((width != GetEditorWidth() || height != GetEditorHeight()) && mHostView)
+    mHostView->resizeView(width, height);
+  SetEditorSize(width, height);
+  return true;
 }
 
 int32_t IKitVST3::getMidiControllerAssignment(int32_t busIndex, int16_t channel, int16_t controller,

@@ -6,6 +6,7 @@
 #include "IGraphicsEditorDelegate.h"
 #include "IKitAPIBase.h"
 #include "IKitQueue.h"
+#include "IKitRunLoop.h"
 #include "IKitVST3_ControllerBase.h"
 #include "IKitVST3_ProcessorBase.h"
 #include "VST3SingleComponentEffect.h"
@@ -13,6 +14,7 @@
 namespace VST3
 {
 class PluginView;
+class RunLoop;
 }
 
 // The plug-in object as a VST 3 host sees it: one object that is component,
@@ -54,6 +56,8 @@ public:
   int32_t canProcessSampleSize(int32_t symbolicSampleSize) override;
   uint32_t getLatencySamples() override;
   uint32_t getTailSamples() override;
+  // The context fields process() copies into the time information.
+  uint32_t getProcessContextRequirements() override;
   int32_t getState(VST3::Stream& stream) override;
   int32_t setState(VST3::Stream& stream) override;
 
@@ -64,6 +68,8 @@ public:
   int32_t setEditorState(VST3::Stream& stream) override;
   int32_t getEditorState(VST3::Stream& stream) override;
   int32_t setParamNormalized(uint32_t id, double normalized) override;
+  // An IKitVST3View for "editor" when the plug-in has an editor; null
+  // otherwise.
   v3_plugin_view** createView(const char* name) override;
   int32_t getMidiControllerAssignment(int32_t busIndex, int16_t channel, int16_t controller,
                                       uint32_t& id) override;
@@ -85,6 +91,9 @@ public:
   void InformHostOfPresetChange() override {}
   void InformHostOfParameterDetailsChange();
   void SetLatency(int latency) override;
+  // Main thread: asks the host's frame to resize the open view when the size
+  // differs from the one last sent; remembers it. False without an editor.
+  bool EditorResize(int width, int height) override;
   void GetTrackColor(int& r, int& g, int& b) override;
   void GetTrackName(std::string& str) override;
   int GetTrackIndex() override;
@@ -111,6 +120,14 @@ public:
   void SetHostView(VST3::PluginView* view) { mHostView = view; }
   VST3::PluginView* GetHostView() const { return mHostView; }
 
+  // Run loops (main thread). The editor is driven by the loop of the view's
+  // frame, else by the one the host context offers; the 20 ms UI timer runs
+  // on the host context's loop for the object's whole life, else on the
+  // frame's while there is one, and not at all while neither is known.
+  IKitRunLoop* GetRunLoop() override;
+  // The view's frame loop came or went (null).
+  void SetFrameRunLoop(VST3::RunLoop* loop);
+
 protected:
   void OnPresetRestored() override;
 
@@ -125,6 +142,8 @@ private:
   // parameter changes.
   void syncHostParameters();
   bool onMainThread() const;
+  // Registers the UI timer on the loop that should carry it, if it moved.
+  void updateUITimer();
   std::thread::id mMainThread;
 
   VST3::ProcessContext mProcessContext;
@@ -135,4 +154,9 @@ private:
   // SysEx records handed to the host stay valid until the next block.
   SysExData mOutgoingSysEx[4];
   VST3::PluginView* mHostView = nullptr;
+  // Declared before the timer's handle, which must go first.
+  std::unique_ptr<VST3::RunLoop> mHostRunLoop;
+  VST3::RunLoop* mFrameRunLoop = nullptr;
+  IKitRunLoop* mUITimerLoop = nullptr;
+  std::unique_ptr<IKitRunLoop::Handle> mUITimer;
 };

@@ -102,11 +102,31 @@ constexpr v3_plugin_view_content_scale_cpp makeScaleVtable()
   return v;
 }
 
+constexpr v3_plugin_view_parameter_finder_cpp makeFinderVtable()
+{
+  v3_plugin_view_parameter_finder_cpp v{};
+  abi::fillUnknown<PluginView>(v);
+  v.finder.find_parameter = [](void* self, int32_t x, int32_t y, v3_param_id* id) -> v3_result {
+    if (!id)
+      return kInvalidArgument;
+    return call([&] {
+      uint32_t found = 0;
+      const v3_result result = viewOf(self)->findParameter(x, y, found);
+      if (result == kOk)
+        *id = found;
+      return result;
+    });
+  };
+  return v;
+}
+
 constexpr v3_plugin_view_cpp kViewVtable = makeViewVtable();
 constexpr v3_plugin_view_content_scale_cpp kScaleVtable = makeScaleVtable();
+constexpr v3_plugin_view_parameter_finder_cpp kFinderVtable = makeFinderVtable();
 } // namespace
 
-PluginView::PluginView(const ViewRect& rect) : rect(rect), viewFace{&kViewVtable, this}, scaleFace{&kScaleVtable, this}
+PluginView::PluginView(const ViewRect& rect)
+  : rect(rect), viewFace{&kViewVtable, this}, scaleFace{&kScaleVtable, this}, finderFace{&kFinderVtable, this}
 {
 }
 
@@ -123,6 +143,8 @@ int32_t PluginView::queryInterface(const uint8_t* iid, void** obj)
     return answer(&viewFace, obj);
   if (abi::sameId(iid, v3_plugin_view_content_scale_iid))
     return answer(&scaleFace, obj);
+  if (abi::sameId(iid, v3_plugin_view_parameter_finder_iid))
+    return answer(&finderFace, obj);
   return FObject::queryInterface(iid, obj);
 }
 
@@ -196,6 +218,11 @@ int32_t PluginView::checkSizeConstraint(ViewRect&)
 int32_t PluginView::setContentScaleFactor(float)
 {
   return kOk;
+}
+
+int32_t PluginView::findParameter(int32_t, int32_t, uint32_t&)
+{
+  return kFalse;
 }
 
 int32_t PluginView::resizeView(int32_t width, int32_t height)

@@ -13,8 +13,8 @@ namespace VST3
 // and the host's frame. The host calls every method on its main thread.
 //
 // Interfaces answered by queryInterface: FUnknown and IPlugView (one face),
-// IPlugViewContentScaleSupport. A subclass answers more the way
-// SingleComponentEffect describes.
+// IPlugViewContentScaleSupport and IParameterFinder. A subclass answers more
+// the way SingleComponentEffect describes.
 class PluginView : public FObject
 {
 public:
@@ -57,6 +57,9 @@ public:
   // The base accepts every size as it is.
   virtual int32_t checkSizeConstraint(ViewRect& rect);
   virtual int32_t setContentScaleFactor(float factor);
+  // The parameter of the control at (x, y), in view pixels, for hosts that
+  // offer to learn a control; kFalse when there is none (as in the base).
+  virtual int32_t findParameter(int32_t x, int32_t y, uint32_t& id);
 
   // Hooks of the base's attached and removed.
   virtual void attachedToParent() {}
@@ -81,5 +84,6 @@ protected:
 private:
   InterfaceFace<PluginView> viewFace;
   InterfaceFace<PluginView> scaleFace;
+  InterfaceFace<PluginView> finderFace;
 };
 } // namespace VST3

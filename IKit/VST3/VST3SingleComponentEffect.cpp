@@ -379,18 +379,30 @@ constexpr abi::info_listener_cpp makeInfoListenerVtable()
   return v;
 }
 
+constexpr v3_process_context_requirements_cpp makeContextRequirementsVtable()
+{
+  v3_process_context_requirements_cpp v{};
+  abi::fillUnknown<Effect>(v);
+  v.req.get_process_context_requirements = [](void* self) -> uint32_t {
+    return abi::guarded<uint32_t>(0u, [&] { return effectOf(self)->getProcessContextRequirements(); });
+  };
+  return v;
+}
+
 constexpr v3_component_cpp kComponentVtable = makeComponentVtable();
 constexpr v3_audio_processor_cpp kProcessorVtable = makeProcessorVtable();
 constexpr v3_edit_controller_cpp kControllerVtable = makeControllerVtable();
 constexpr v3_midi_mapping_cpp kMidiMappingVtable = makeMidiMappingVtable();
 constexpr v3_unit_information_cpp kUnitInfoVtable = makeUnitInfoVtable();
 constexpr abi::info_listener_cpp kInfoListenerVtable = makeInfoListenerVtable();
+constexpr v3_process_context_requirements_cpp kContextRequirementsVtable = makeContextRequirementsVtable();
 } // namespace
 
 SingleComponentEffect::SingleComponentEffect()
     : componentFace{&kComponentVtable, this}, processorFace{&kProcessorVtable, this},
       controllerFace{&kControllerVtable, this}, midiMappingFace{&kMidiMappingVtable, this},
-      unitInfoFace{&kUnitInfoVtable, this}, infoListenerFace{&kInfoListenerVtable, this}
+      unitInfoFace{&kUnitInfoVtable, this}, infoListenerFace{&kInfoListenerVtable, this},
+      contextRequirementsFace{&kContextRequirementsVtable, this}
 {
 }
 
@@ -421,6 +433,8 @@ int32_t SingleComponentEffect::queryInterface(const uint8_t* iid, void** obj)
     return answer(&unitInfoFace, obj);
   if (abi::sameId(iid, abi::info_listener_iid))
     return answer(&infoListenerFace, obj);
+  if (abi::sameId(iid, v3_process_context_requirements_iid))
+    return answer(&contextRequirementsFace, obj);
   return FObject::queryInterface(iid, obj);
 }
 
@@ -566,6 +580,11 @@ int32_t SingleComponentEffect::setProcessing(bool)
 int32_t SingleComponentEffect::process(v3_process_data&)
 {
   return kOk;
+}
+
+uint32_t SingleComponentEffect::getProcessContextRequirements()
+{
+  return 0;
 }
 
 uint32_t SingleComponentEffect::getTailSamples()

@@ -28,7 +28,7 @@ namespace VST3
 //
 // Interfaces answered by queryInterface: FUnknown, plug-in base and IComponent
 // (one face: FUnknown's identity), IAudioProcessor, IEditController,
-// IMidiMapping, IUnitInfo and IInfoListener. A subclass answers more by
+// IMidiMapping, IUnitInfo, IInfoListener and IProcessContextRequirements. A subclass answers more by
 // overriding queryInterface: it handles its own IDs (setting *obj to a face
 // of its own and counting the reference with answer()) and passes everything
 // else to SingleComponentEffect::queryInterface.
@@ -89,6 +89,12 @@ public:
   // Audio thread.
   virtual int32_t process(v3_process_data& data);
   virtual uint32_t getTailSamples();
+
+  // ---- IProcessContextRequirements ----
+
+  // The process-context fields the processor reads (V3_PROCESS_CTX_NEED_*
+  // bits); the base reads none.
+  virtual uint32_t getProcessContextRequirements();
 
   // ---- IEditController ----
 
@@ -216,6 +222,7 @@ private:
   InterfaceFace<SingleComponentEffect> midiMappingFace;
   InterfaceFace<SingleComponentEffect> unitInfoFace;
   InterfaceFace<SingleComponentEffect> infoListenerFace;
+  InterfaceFace<SingleComponentEffect> contextRequirementsFace;
 
   bool initialised = false;
   v3_funknown** hostContext = nullptr;

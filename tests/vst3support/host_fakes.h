@@ -519,4 +519,104 @@ struct PlugFrame : HostObject<PlugFrame, v3_plugin_frame_cpp>
 
   v3_plugin_frame** get() { return as<v3_plugin_frame>(); }
 };
+
+// A host run loop that records what is registered and fires it on demand.
+struct RunLoop : HostObject<RunLoop, v3_run_loop_cpp>
+{
+  struct Entry
+  {
+    void* handler;
+    int fdOrMs;
+  };
+  std::vector<Entry> handlers;
+  std::vector<Entry> timers;
+  int handlerRefs = 0;
+
+  static std::vector<const uint8_t*> ids() { return {v3_run_loop_iid}; }
+
+  RunLoop()
+  {
+    static constexpr v3_run_loop_cpp kTable = [] {
+      v3_run_loop_cpp v{};
+      fillUnknown(v);
+      v.loop.register_event_handler = [](void* self, v3_event_handler** h, int fd) -> v3_result {
+        VST3::abi::addRefHost(h);
+        ++of(self).handlerRefs;
+        of(self).handlers.push_back({h, fd});
+        return V3_OK;
+      };
+      v.loop.unregister_event_handler = [](void* self, v3_event_handler** h) -> v3_result {
+        return of(self).drop(of(self).handlers, h);
+      };
+      v.loop.register_timer = [](void* self, v3_timer_handler** h, uint64_t ms) -> v3_result {
+        VST3::abi::addRefHost(h);
+        ++of(self).handlerRefs;
+        of(self).timers.push_back({h, int(ms)});
+        return V3_OK;
+      };
+      v.loop.unregister_timer = [](void* self, v3_timer_handler** h) -> v3_result {
+        return of(self).drop(of(self).timers, h);
+      };
+      return v;
+    }();
+    table = &kTable;
+  }
+
+  v3_result drop(std::vector<Entry>& list, void* h)
+  {
+    for (auto e = list.begin(); e != list.end(); ++e)
+      if (e->handler == h)
+      {
+        list.erase(e);
+        --handlerRefs;
+        VST3::abi::releaseHost(static_cast<v3_funknown**>(h));
+        return V3_OK;
+      }
+    return V3_INVALID_ARG;
+  }
+  // As the host's loop does: the handler stays alive while it runs.
+  void fireTimer(size_t i)
+  {
+    auto** h = static_cast<v3_timer_handler**>(timers.at(i).handler);
+    VST3::abi::addRefHost(h);
+    VST3::abi::vtableOf<v3_timer_handler_cpp>(h)->timer.on_timer(h);
+    VST3::abi::releaseHost(h);
+  }
+  void fireHandler(size_t i)
+  {
+    auto** h = static_cast<v3_event_handler**>(handlers.at(i).handler);
+    VST3::abi::addRefHost(h);
+    VST3::abi::vtableOf<v3_event_handler_cpp>(h)->handler.on_fd_is_set(h, handlers.at(i).fdOrMs);
+    VST3::abi::releaseHost(h);
+  }
+
+  v3_run_loop** get() { return as<v3_run_loop>(); }
+};
+
+// A host context or a plug frame that lends its run loop: the object answers
+// its own interface and, for IRunLoop, the loop.
+template <class Base>
+struct WithRunLoop : Base
+{
+  RunLoop* loop = nullptr;
+
+  template <class... Args>
+  explicit WithRunLoop(RunLoop& l, Args&&... args) : Base(std::forward<Args>(args)...), loop(&l)
+  {
+    using Table = std::remove_const_t<std::remove_pointer_t<decltype(Base::table)>>;
+    static Table table = *Base::table;
+    static decltype(table.query_interface) baseQuery = Base::table->query_interface;
+    table.query_interface = [](void* self, const v3_tuid iid, void** obj) -> v3_result {
+      auto& me = *static_cast<WithRunLoop*>(self);
+      if (std::memcmp(iid, v3_run_loop_iid, 16) == 0)
+      {
+        ++me.loop->refs;
+        *obj = me.loop;
+        return V3_OK;
+      }
+      return baseQuery(self, iid, obj);
+    };
+    Base::table = &table;
+  }
+};
 } // namespace fakes

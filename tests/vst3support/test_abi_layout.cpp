@@ -113,6 +113,23 @@ TEST(AbiLayout, PluginSideInterfacesKeepTheirSlotOrder)
     VST3::abi::context_menu_target_cpp t{};
     expectSlots<VST3::abi::context_menu_target_cpp>("IContextMenuTarget", 4, {SLOT(target.execute_menu_item, 3)});
   }
+  {
+    v3_plugin_view_parameter_finder_cpp t{};
+    expectSlots<v3_plugin_view_parameter_finder_cpp>("IParameterFinder", 4, {SLOT(finder.find_parameter, 3)});
+  }
+  {
+    v3_process_context_requirements_cpp t{};
+    expectSlots<v3_process_context_requirements_cpp>("IProcessContextRequirements", 4,
+                                                     {SLOT(req.get_process_context_requirements, 3)});
+  }
+  {
+    v3_event_handler_cpp t{};
+    expectSlots<v3_event_handler_cpp>("IEventHandler", 4, {SLOT(handler.on_fd_is_set, 3)});
+  }
+  {
+    v3_timer_handler_cpp t{};
+    expectSlots<v3_timer_handler_cpp>("ITimerHandler", 4, {SLOT(timer.on_timer, 3)});
+  }
 }
 
 TEST(AbiLayout, HostSideInterfacesKeepTheirSlotOrder)
@@ -184,6 +201,12 @@ TEST(AbiLayout, HostSideInterfacesKeepTheirSlotOrder)
     v3_plugin_frame_cpp t{};
     expectSlots<v3_plugin_frame_cpp>("IPlugFrame", 4, {SLOT(frame.resize_view, 3)});
   }
+  {
+    v3_run_loop_cpp t{};
+    expectSlots<v3_run_loop_cpp>("IRunLoop", 7,
+                                 {SLOT(loop.register_event_handler, 3), SLOT(loop.unregister_event_handler, 4),
+                                  SLOT(loop.register_timer, 5), SLOT(loop.unregister_timer, 6)});
+  }
 }
 
 TEST(AbiLayout, RecordsMatchTheHostsFieldOffsets)
@@ -211,4 +234,11 @@ TEST(AbiLayout, InterfaceIdsAreTheHostsBytes)
   EXPECT_EQ(std::memcmp(VST3::abi::context_menu_iid, menu, 16), 0);
   EXPECT_TRUE(VST3::UID(0x69F11617, 0xD26B400D, 0xA4B6B964, 0x7B6EBBAB).matches(VST3::abi::component_handler3_iid));
   EXPECT_TRUE(VST3::UID(0x3CDF2E75, 0x85D34144, 0xBF86D36B, 0xD7C4894D).matches(VST3::abi::context_menu_target_iid));
+  // The editor's and the run loop's, as the package declares them.
+  EXPECT_TRUE(VST3::UID(0x18C35366, 0x97764F1A, 0x9C5B8385, 0x7A871389).matches(v3_run_loop_iid));
+  EXPECT_TRUE(VST3::UID(0x561E65C9, 0x13A0496F, 0x813A2C35, 0x654D7983).matches(v3_event_handler_iid));
+  EXPECT_TRUE(VST3::UID(0x10BDD94F, 0x41424774, 0x821FAD8F, 0xECA72CA9).matches(v3_timer_handler_iid));
+  EXPECT_TRUE(VST3::UID(0x0F618302, 0x215D4587, 0xA512073C, 0x77B9D383).matches(v3_plugin_view_parameter_finder_iid));
+  EXPECT_TRUE(
+    VST3::UID(0x2A654303, 0xEF764E3D, 0x95B5FE83, 0x730EF6D0).matches(v3_process_context_requirements_iid));
 }

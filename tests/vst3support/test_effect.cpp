@@ -138,9 +138,10 @@ TEST(Effect, AnswersEveryInterfaceWithOneReferenceEach)
   v3_funknown** unknown = effect->asUnknown();
   auto* table = tableOf<v3_funknown>(unknown);
 
-  const uint8_t* ids[] = {v3_funknown_iid,     v3_plugin_base_iid,     v3_component_iid,
-                          v3_audio_processor_iid, v3_edit_controller_iid, v3_midi_mapping_iid,
-                          v3_unit_information_iid, VST3::abi::info_listener_iid};
+  const uint8_t* ids[] = {v3_funknown_iid,         v3_plugin_base_iid,     v3_component_iid,
+                          v3_audio_processor_iid,  v3_edit_controller_iid, v3_midi_mapping_iid,
+                          v3_unit_information_iid, VST3::abi::info_listener_iid,
+                          v3_process_context_requirements_iid};
   std::vector<void*> faces;
   for (const uint8_t* id : ids)
   {
@@ -166,7 +167,6 @@ TEST(Effect, AnswersEveryInterfaceWithOneReferenceEach)
   void* missing = reinterpret_cast<void*>(1);
   EXPECT_EQ(table->query_interface(unknown, v3_plugin_view_iid, &missing), V3_NO_INTERFACE);
   EXPECT_EQ(missing, nullptr);
-  EXPECT_EQ(table->query_interface(unknown, v3_process_context_requirements_iid, &missing), V3_NO_INTERFACE);
 
   // add_ref and release report the count; the last release destroys.
   EXPECT_EQ(table->ref(unknown), 2u + std::size(ids));

@@ -150,10 +150,17 @@ TEST(PluginView, EveryViewCallReachesItsMethod)
   EXPECT_FALSE(host.view->isAttached());
 }
 
-TEST(PluginView, AnswersItsTwoInterfacesAndNothingElse)
+TEST(PluginView, AnswersItsInterfacesAndNothingElse)
 {
   ViewHost host;
   void* face = nullptr;
+  ASSERT_EQ(host.t()->query_interface(host.v, v3_plugin_view_parameter_finder_iid, &face), V3_OK);
+  v3_param_id id = 7;
+  // The base finds no parameter anywhere.
+  auto** finder = static_cast<v3_plugin_view_parameter_finder**>(face);
+  EXPECT_EQ(tableOf<v3_plugin_view_parameter_finder_cpp>(finder)->finder.find_parameter(finder, 1, 2, &id), V3_FALSE);
+  EXPECT_EQ(id, 7u);
+  tableOf<v3_plugin_view_parameter_finder_cpp>(finder)->unref(finder);
   ASSERT_EQ(host.t()->query_interface(host.v, v3_funknown_iid, &face), V3_OK);
   EXPECT_EQ(face, host.v);
   host.t()->unref(host.v);

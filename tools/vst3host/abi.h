@@ -12,6 +12,7 @@
 #include <travesty/host.h>
 #include <travesty/message.h>
 #include <travesty/unit.h>
+#include <travesty/view.h>
 
 #include <array>
 #include <atomic>
