@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #if defined(__x86_64__)
@@ -27,6 +28,7 @@ constexpr int32_t kNyquistInc = 0x08000000;
 // Scales the full signed 32-bit range of the noise generator to [-1, 1).
 constexpr double kNoiseScale = 4.6566129e-10;
 constexpr uint32_t kNoiseMultiplier = 16807;
+constexpr std::align_val_t kHeldAlignment{64};
 } // namespace
 
 OscBank::OscBank()
@@ -40,7 +42,14 @@ OscBank::OscBank()
 
 OscBank::~OscBank()
 {
-  delete[] heldSamples;
+  freeHeld();
+}
+
+void OscBank::freeHeld()
+{
+  if (heldSamples)
+    ::operator delete[](heldSamples, kHeldAlignment);
+  heldSamples = nullptr;
 }
 
 void OscBank::allocateHeld()
@@ -48,12 +57,17 @@ void OscBank::allocateHeld()
   // One control period, as the voices' buffers; a rate that is not a usable
   // number holds nothing, and every render reads the tables.
   const int n = sampleRate >= 1000 && sampleRate < 1.0e9 ? static_cast<int>(sampleRate) / 1000 : 0;
-  delete[] heldSamples;
-  heldSamples = n > 0 ? new double[static_cast<size_t>(12 * kHeldShifts) * static_cast<size_t>(n)] : nullptr;
+  freeHeld();
+  // Every row starts on a cache line, so that no vector of eight samples
+  // read or written there straddles two.
+  const size_t stride = (static_cast<size_t>(n) + 7) & ~size_t{7};
+  if (n > 0)
+    heldSamples = static_cast<double*>(
+      ::operator new[](static_cast<size_t>(12 * kHeldShifts) * stride * sizeof(double), kHeldAlignment));
   heldLength = n;
   for (int k = 0; k < 12; ++k)
     for (int s = 0; s < kHeldShifts; ++s)
-      held[k][s].samples = heldSamples ? heldSamples + static_cast<size_t>(k * kHeldShifts + s) * n : nullptr;
+      held[k][s].samples = heldSamples ? heldSamples + static_cast<size_t>(k * kHeldShifts + s) * stride : nullptr;
   ++generation;
 }
 
@@ -390,40 +404,125 @@ __attribute__((target("avx2"))) void fillWaveWide(double* wave, Footage f, int f
   for (; j < to; ++j)
     wave[j] = lookUp(f);
 }
-#endif
 
-bool wideRender()
+// Held samples eight at a time with AVX-512: renderWide's arithmetic on
+// twice the lanes (lane k of the noise vector holds the generator state after
+// j + k + 1 steps).
+template <int NF, bool Noise, Out O>
+__attribute__((target("avx2,avx512f"))) int renderWide8(double* synBus, double* strBus, int count, Footage* f,
+                                                        double noiseLevel, double gain, uint32_t& seed)
 {
-#if defined(__x86_64__)
-  return simdPath() == SimdPath::Avx2;
-#else
-  return false;
-#endif
+  const int done = count & ~7;
+  if (done == 0)
+    return 0;
+  __m512d syn[NF > 0 ? NF : 1], str[NF > 0 ? NF : 1];
+  for (int i = 0; i < NF; ++i) {
+    syn[i] = _mm512_set1_pd(f[i].syn);
+    str[i] = _mm512_set1_pd(f[i].str);
+  }
+  __m256i rnd = _mm256_setzero_si256(), rndStep = _mm256_setzero_si256(), lastRnd = _mm256_setzero_si256();
+  if constexpr (Noise) {
+    const uint32_t m1 = kNoiseMultiplier, m2 = m1 * m1, m3 = m2 * m1, m4 = m3 * m1, m5 = m4 * m1, m6 = m5 * m1,
+                   m7 = m6 * m1, m8 = m7 * m1;
+    rnd = _mm256_mullo_epi32(_mm256_set1_epi32(static_cast<int>(seed)),
+                             _mm256_setr_epi32(static_cast<int>(m1), static_cast<int>(m2), static_cast<int>(m3),
+                                               static_cast<int>(m4), static_cast<int>(m5), static_cast<int>(m6),
+                                               static_cast<int>(m7), static_cast<int>(m8)));
+    rndStep = _mm256_set1_epi32(static_cast<int>(m8));
+  }
+  const __m512d level = _mm512_set1_pd(noiseLevel);
+  const __m512d scale = _mm512_set1_pd(kNoiseScale);
+  const __m512d g = _mm512_set1_pd(gain);
+
+  for (int j = 0; j < done; j += 8) {
+    __m512d s = O == Out::Add ? _mm512_loadu_pd(synBus + j) : _mm512_setzero_pd();
+    __m512d t = O == Out::Add ? _mm512_loadu_pd(strBus + j) : _mm512_setzero_pd();
+    if constexpr (Noise) {
+      // The masked conversion with every lane set is the plain one; the plain
+      // one's unused source operand trips the compiler's uninitialised-value
+      // warning.
+      s = _mm512_add_pd(s, _mm512_mul_pd(level, _mm512_mul_pd(_mm512_maskz_cvtepi32_pd(0xFF, rnd), scale)));
+      lastRnd = rnd;
+      rnd = _mm256_mullo_epi32(rnd, rndStep);
+    }
+    for (int i = 0; i < NF; ++i) {
+      const __m512d v = _mm512_loadu_pd(f[i].wave + j);
+      s = _mm512_add_pd(s, _mm512_mul_pd(syn[i], v));
+      t = _mm512_add_pd(t, _mm512_mul_pd(str[i], v));
+    }
+    if constexpr (O == Out::Add || O == Out::Store) {
+      _mm512_storeu_pd(synBus + j, s);
+      _mm512_storeu_pd(strBus + j, t);
+    } else if constexpr (O == Out::Summed) {
+      _mm512_storeu_pd(synBus + j, _mm512_add_pd(_mm512_loadu_pd(synBus + j), s));
+      _mm512_storeu_pd(strBus + j, _mm512_add_pd(_mm512_loadu_pd(strBus + j), t));
+    } else {
+      _mm512_storeu_pd(synBus + j, _mm512_add_pd(_mm512_loadu_pd(synBus + j), _mm512_mul_pd(g, s)));
+      _mm512_storeu_pd(strBus + j, _mm512_add_pd(_mm512_loadu_pd(strBus + j), _mm512_mul_pd(g, t)));
+    }
+  }
+  for (int i = 0; i < NF; ++i)
+    f[i].wave += done;
+  if constexpr (Noise)
+    seed = static_cast<uint32_t>(_mm256_extract_epi32(lastRnd, 7));
+  return done;
 }
 
+// fillWave eight samples at a time, with the gather instruction: most of
+// the reads miss the first-level cache, and one gather keeps eight of them
+// in flight where single loads spend an instruction or two each on moving
+// indices and samples between registers.
+__attribute__((target("avx2,avx512f"))) void fillWave8(double* wave, Footage f, int from, int to)
+{
+  f.phase += static_cast<uint32_t>(from) * f.inc;
+  const uint32_t p = f.phase, d = f.inc;
+  __m256i ph = _mm256_setr_epi32(static_cast<int>(p + d), static_cast<int>(p + 2 * d), static_cast<int>(p + 3 * d),
+                                 static_cast<int>(p + 4 * d), static_cast<int>(p + 5 * d),
+                                 static_cast<int>(p + 6 * d), static_cast<int>(p + 7 * d),
+                                 static_cast<int>(p + 8 * d));
+  const __m256i step = _mm256_set1_epi32(static_cast<int>(8 * d));
+  const __m256i mask = _mm256_set1_epi32(0xFFF);
+  int j = from;
+  for (; j + 8 <= to; j += 8) {
+    const __m256i ix = _mm256_and_si256(_mm256_srli_epi32(ph, 16), mask);
+    // Masked for the same reason as the conversion above.
+    _mm512_storeu_pd(wave + j, _mm512_mask_i32gather_pd(_mm512_setzero_pd(), 0xFF, ix, f.table, 8));
+    ph = _mm256_add_epi32(ph, step);
+  }
+  f.phase += static_cast<uint32_t>(j - from) * f.inc;
+  for (; j < to; ++j)
+    wave[j] = lookUp(f);
+}
+#endif
+
 template <int NF, bool Noise, Out O, bool Held>
-void renderAll(bool wide, double* synBus, double* strBus, int count, Footage* f, double noiseLevel, double gain,
+void renderAll(SimdPath path, double* synBus, double* strBus, int count, Footage* f, double noiseLevel, double gain,
                uint32_t& seed)
 {
   int done = 0;
 #if defined(__x86_64__)
-  if (wide)
-    done = renderWide<NF, Noise, O, Held>(synBus, strBus, count, f, noiseLevel, gain, seed);
+  if constexpr (Held)
+    if (path == SimdPath::Avx512)
+      done = renderWide8<NF, Noise, O>(synBus, strBus, count, f, noiseLevel, gain, seed);
+  if (path != SimdPath::Sse2)
+    done += renderWide<NF, Noise, O, Held>(synBus + done, strBus + done, count - done, f, noiseLevel, gain, seed);
+#else
+  (void)path;
 #endif
   if (done < count)
     render<NF, Noise, O, Held>(synBus + done, strBus + done, count - done, f, noiseLevel, gain, seed);
 }
 
 template <bool Noise, Out O, bool Held>
-void renderFootages(bool wide, int nf, double* synBus, double* strBus, int count, Footage* f, double noiseLevel,
+void renderFootages(SimdPath path, int nf, double* synBus, double* strBus, int count, Footage* f, double noiseLevel,
                     double gain, uint32_t& seed)
 {
   switch (nf) {
-  case 0: renderAll<0, Noise, O, Held>(wide, synBus, strBus, count, f, noiseLevel, gain, seed); break;
-  case 1: renderAll<1, Noise, O, Held>(wide, synBus, strBus, count, f, noiseLevel, gain, seed); break;
-  case 2: renderAll<2, Noise, O, Held>(wide, synBus, strBus, count, f, noiseLevel, gain, seed); break;
-  case 3: renderAll<3, Noise, O, Held>(wide, synBus, strBus, count, f, noiseLevel, gain, seed); break;
-  default: renderAll<4, Noise, O, Held>(wide, synBus, strBus, count, f, noiseLevel, gain, seed); break;
+  case 0: renderAll<0, Noise, O, Held>(path, synBus, strBus, count, f, noiseLevel, gain, seed); break;
+  case 1: renderAll<1, Noise, O, Held>(path, synBus, strBus, count, f, noiseLevel, gain, seed); break;
+  case 2: renderAll<2, Noise, O, Held>(path, synBus, strBus, count, f, noiseLevel, gain, seed); break;
+  case 3: renderAll<3, Noise, O, Held>(path, synBus, strBus, count, f, noiseLevel, gain, seed); break;
+  default: renderAll<4, Noise, O, Held>(path, synBus, strBus, count, f, noiseLevel, gain, seed); break;
   }
 }
 // The footages of one note that lie below half the sample rate, in order
@@ -473,7 +572,7 @@ const OscBank::NotePlan& notePlan(OscBank& bank, int octave, int noteInOctave, O
 // from the table (from the phase ph and increment d of the pitch class) where
 // they are not held yet.
 inline const double* heldWave(OscBank& bank, int noteInOctave, int shift, int table, uint32_t ph, uint32_t d,
-                              int count, bool wide)
+                              int count, SimdPath path)
 {
   OscBank::HeldWave& h = bank.held[noteInOctave][shift];
   double* wave = h.samples;
@@ -485,7 +584,9 @@ inline const double* heldWave(OscBank& bank, int noteInOctave, int shift, int ta
   if (h.filled < count) {
     const Footage f{ph << shift, d << shift, OscBank::square[table], nullptr, 0, 0};
 #if defined(__x86_64__)
-    if (wide)
+    if (path == SimdPath::Avx512)
+      fillWave8(wave, f, h.filled, count);
+    else if (path == SimdPath::Avx2)
       fillWaveWide(wave, f, h.filled, count);
     else
 #endif
@@ -506,7 +607,11 @@ void renderNote(OscBank& bank, double* synBus, double* strBus, int count, int oc
       std::fill_n(synBus, count, 0.0), std::fill_n(strBus, count, 0.0);
     return;
   }
-  const bool wide = wideRender();
+#if defined(__x86_64__)
+  const SimdPath path = simdPath();
+#else
+  const SimdPath path = SimdPath::Sse2;
+#endif
   OscBank::NotePlan scratch;
   const OscBank::NotePlan& plan = notePlan(bank, octave, noteInOctave, scratch);
   const int nf = plan.count;
@@ -524,7 +629,7 @@ void renderNote(OscBank& bank, double* synBus, double* strBus, int count, int oc
     f[n].syn = bank.synLevel[plan.footage[n]];
     f[n].str = bank.strLevel[plan.footage[n]];
     if (held) {
-      f[n].wave = heldWave(bank, noteInOctave, sf, plan.table[n], ph, d, count, wide);
+      f[n].wave = heldWave(bank, noteInOctave, sf, plan.table[n], ph, d, count, path);
     } else {
       // The sample j reads phase + (j + 1) * d shifted by sf; shifting phase
       // and increment separately gives the same bits modulo 2^32.
@@ -541,15 +646,15 @@ void renderNote(OscBank& bank, double* synBus, double* strBus, int count, int oc
     uint32_t seed = static_cast<uint32_t>(OscBank::randSeed.load(std::memory_order_relaxed));
     OscBank::randSeed.store(static_cast<int32_t>(seed * noiseSteps(count)), std::memory_order_relaxed);
     if (held)
-      renderFootages<true, O, true>(wide, nf, synBus, strBus, count, f, noiseLevel, gain, seed);
+      renderFootages<true, O, true>(path, nf, synBus, strBus, count, f, noiseLevel, gain, seed);
     else
-      renderFootages<true, O, false>(wide, nf, synBus, strBus, count, f, noiseLevel, gain, seed);
+      renderFootages<true, O, false>(path, nf, synBus, strBus, count, f, noiseLevel, gain, seed);
   } else if (nf > 0 || O == Out::Store) {
     uint32_t unused = 0;
     if (held)
-      renderFootages<false, O, true>(wide, nf, synBus, strBus, count, f, 0.0, gain, unused);
+      renderFootages<false, O, true>(path, nf, synBus, strBus, count, f, 0.0, gain, unused);
     else
-      renderFootages<false, O, false>(wide, nf, synBus, strBus, count, f, 0.0, gain, unused);
+      renderFootages<false, O, false>(path, nf, synBus, strBus, count, f, 0.0, gain, unused);
   }
 }
 } // namespace

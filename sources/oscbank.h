@@ -50,7 +50,7 @@ public:
     double* samples = nullptr;  // heldLength samples in heldSamples
   };
   HeldWave held[12][kHeldShifts];
-  double* heldSamples = nullptr;  // 12 * kHeldShifts * heldLength samples, owned
+  double* heldSamples = nullptr;  // 12 * kHeldShifts rows of heldLength samples, owned
   int heldLength = 0;             // one control period; longer renders read the tables
   uint64_t generation = 1;
   int readers[12] = {};        // renders of each pitch class in this sub-block
@@ -116,4 +116,5 @@ private:
   static void buildWaves();
   void fillPhaseInc();
   void allocateHeld();
+  void freeHeld();
 };

@@ -2,22 +2,32 @@
 
 namespace
 {
-bool cpuHasAvx2()
+bool cpuHas(SimdPath path)
 {
 #if defined(__x86_64__)
   __builtin_cpu_init();  // may run before the library's own initialisation
-  return __builtin_cpu_supports("avx2");
-#else
+  switch (path) {
+  case SimdPath::Sse2: return true;
+  case SimdPath::Avx2: return __builtin_cpu_supports("avx2");
+  case SimdPath::Avx512: return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f");
+  }
   return false;
+#else
+  return path == SimdPath::Sse2;
 #endif
+}
+
+SimdPath widest()
+{
+  return cpuHas(SimdPath::Avx512) ? SimdPath::Avx512 : cpuHas(SimdPath::Avx2) ? SimdPath::Avx2 : SimdPath::Sse2;
 }
 } // namespace
 
-std::atomic<SimdPath> simd_detail::path{cpuHasAvx2() ? SimdPath::Avx2 : SimdPath::Sse2};
+std::atomic<SimdPath> simd_detail::path{widest()};
 
 bool simdPathAvailable(SimdPath path)
 {
-  return path == SimdPath::Sse2 || cpuHasAvx2();
+  return cpuHas(path);
 }
 
 bool forceSimdPath(SimdPath path)

@@ -3,13 +3,15 @@
 #include <atomic>
 
 // Which vector instruction set the engine's wide loops use: SSE2, which
-// every x86-64 processor has, or AVX2. Chosen once, at start-up, from the
-// processor; the loops read the choice once per call, never per sample.
-// Both paths give the same bits.
+// every x86-64 processor has, AVX2, or AVX-512 (the oscillator bank's held
+// samples eight at a time; everything else as with AVX2). Chosen once, at
+// start-up, from the processor; the loops read the choice once per call,
+// never per sample. All paths give the same bits.
 enum class SimdPath
 {
   Sse2,
-  Avx2
+  Avx2,
+  Avx512
 };
 
 namespace simd_detail

@@ -10,7 +10,7 @@ void stepVoiceLanesSse2(VoiceLanes& lanes, double* synBus, double* strBus, int c
 
 void stepVoiceLanes(VoiceLanes& lanes, double* synBus, double* strBus, int count, bool stepFirst)
 {
-  if (simdPath() == SimdPath::Avx2)
+  if (simdPath() != SimdPath::Sse2)
     stepVoiceLanesAvx2(lanes, synBus, strBus, count, stepFirst);
   else
     stepVoiceLanesSse2(lanes, synBus, strBus, count, stepFirst);

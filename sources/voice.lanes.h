@@ -65,6 +65,7 @@ struct alignas(64) VoiceLanes
 // stepFirst (as in Voice::processAudio).
 void stepVoiceLanes(VoiceLanes& lanes, double* synBus, double* strBus, int count, bool stepFirst);
 
-// The two compiled forms; stepVoiceLanes calls the one of simdPath().
+// The two compiled forms; stepVoiceLanes calls the one of simdPath() (the
+// AVX2 one for AVX-512 too).
 void stepVoiceLanesSse2(VoiceLanes& lanes, double* synBus, double* strBus, int count, bool stepFirst);
 void stepVoiceLanesAvx2(VoiceLanes& lanes, double* synBus, double* strBus, int count, bool stepFirst);

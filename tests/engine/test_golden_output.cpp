@@ -568,13 +568,14 @@ TEST(GoldenOutput, VoicesThroughAPhraseInBothModes)
   };
   const Way ways[] = {{"one by one", true, SimdPath::Sse2},
                       {"together, SSE2", false, SimdPath::Sse2},
-                      {"together, AVX2", false, SimdPath::Avx2}};
+                      {"together, AVX2", false, SimdPath::Avx2},
+                      {"together, AVX-512", false, SimdPath::Avx512}};
   const SimdPath chosen = simdPath();
   for (const Way& way : ways)
   {
     if (!forceSimdPath(way.path))
     {
-      std::printf("No AVX2 on this processor: %s not tested\n", way.name);
+      std::printf("Not on this processor: %s not tested\n", way.name);
       continue;
     }
     for (const Case& c : cases)

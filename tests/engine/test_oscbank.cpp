@@ -358,12 +358,12 @@ TEST(OscBankTone, HeldSamplesGiveTheBitsOfTheTablesOnEveryInstructionSet)
   // (once it has seen the pitch class read twice in a sub-block), a later
   // voice with a longer sub-block extending them. A render longer than a
   // control period reads the tables directly. All give the same bits, on
-  // both instruction sets.
+  // every instruction set.
   const SimdPath chosen = simdPath();
   for (bool octaveUp : {false, true}) {
     for (int note : {24, 30, 47, 60, 83, 100, 127}) {
       std::vector<double> reference;
-      for (SimdPath path : {SimdPath::Sse2, SimdPath::Avx2}) {
+      for (SimdPath path : {SimdPath::Sse2, SimdPath::Avx2, SimdPath::Avx512}) {
         if (!forceSimdPath(path))
           continue;
         Bank tables, held;
