@@ -54,11 +54,11 @@ TEST(GoldenRender, SixtyFourNotesWithEverythingOnInBothModes)
   // On every instruction set the processor has: the wide loops give the
   // same bits on each.
   const SimdPath chosen = simdPath();
-  for (const SimdPath path : {SimdPath::Sse2, SimdPath::Avx2})
+  for (const SimdPath path : {SimdPath::Sse2, SimdPath::Avx2, SimdPath::Avx512})
   {
     if (!forceSimdPath(path))
       continue;
-    SCOPED_TRACE(path == SimdPath::Avx2 ? "AVX2" : "SSE2");
+    SCOPED_TRACE(path == SimdPath::Avx512 ? "AVX-512" : path == SimdPath::Avx2 ? "AVX2" : "SSE2");
     for (const Case& c : cases)
     {
       KelvaRig rig(c.rate);
