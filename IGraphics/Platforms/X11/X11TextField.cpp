@@ -74,13 +74,14 @@ size_t TextField::OffsetAt(double x) const
   cairo_t* cr = cairo_create(scratch);
   SetUIFont(cr, mFontSize);
   const std::string& text = mEdit.Text();
+  const double origin = TextOrigin(cr);
   size_t best = 0;
-  double bestDistance = std::abs(x - kPadX);
+  double bestDistance = std::abs(x - origin);
   for (size_t i = 1; i <= text.size(); ++i)
   {
     if (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
       continue;
-    const double distance = std::abs(x - kPadX - TextWidth(cr, text.substr(0, i)));
+    const double distance = std::abs(x - origin - TextWidth(cr, text.substr(0, i)));
     if (distance < bestDistance)
     {
       best = i;
@@ -90,6 +91,31 @@ size_t TextField::OffsetAt(double x) const
   cairo_destroy(cr);
   cairo_surface_destroy(scratch);
   return best;
+}
+
+double TextField::TextOrigin(cairo_t* cr) const
+{
+  // Text that fits sits where the control it edits shows it, so that the
+  // field opens over the text without moving it; longer text scrolls so
+  // that the cursor stays in view.
+  const std::string& text = mEdit.Text();
+  const double room = mWidth - 2 * kPadX - 1;
+  const double width = TextWidth(cr, text);
+  if (width <= room)
+  {
+    switch (mStyle.mAlign)
+    {
+      case EAlign::Center:
+        return kPadX + std::floor((room - width) / 2);
+      case EAlign::Far:
+        return kPadX + room - width;
+      case EAlign::Near:
+        break;
+    }
+    return kPadX;
+  }
+  const double cursorAt = TextWidth(cr, text.substr(0, mEdit.CursorPos()));
+  return kPadX - std::max(0.0, cursorAt - room);
 }
 
 void TextField::HandleEvent(const XEvent& event)
@@ -111,19 +137,18 @@ void TextField::Paint()
   SetUIFont(cr, mFontSize);
   const std::string& text = mEdit.Text();
   const double cursorAt = TextWidth(cr, text.substr(0, mEdit.CursorPos()));
-  // Long text scrolls so that the cursor stays in view.
-  const double shift = std::max(0.0, cursorAt - (mWidth - 2 * kPadX - 1));
+  const double origin = TextOrigin(cr);
   if (mEdit.HasSelection())
   {
     const double from = TextWidth(cr, text.substr(0, mEdit.SelectionStart()));
     const double to = TextWidth(cr, text.substr(0, mEdit.SelectionEnd()));
     SetColor(cr, 0x3C78D8, 0.35);
-    cairo_rectangle(cr, kPadX + from - shift, 2, to - from, mHeight - 4);
+    cairo_rectangle(cr, origin + from, 2, to - from, mHeight - 4);
     cairo_fill(cr);
   }
   SetColor(cr, RGB(mStyle.mTextEntryFGColor));
-  DrawTextLine(cr, text, kPadX - shift, 0, mHeight);
-  cairo_rectangle(cr, std::floor(kPadX + cursorAt - shift), 2, 1, mHeight - 4);
+  DrawTextLine(cr, text, origin, 0, mHeight);
+  cairo_rectangle(cr, std::floor(origin + cursorAt), 2, 1, mHeight - 4);
   cairo_fill(cr);
   cairo_set_line_width(cr, 1);
   cairo_rectangle(cr, 0.5, 0.5, mWidth - 1, mHeight - 1);

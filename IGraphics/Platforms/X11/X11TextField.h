@@ -1,6 +1,7 @@
 #pragma once
 
 #include <X11/Xlib.h>
+#include <cairo.h>
 
 #include <memory>
 #include <string>
@@ -36,6 +37,8 @@ public:
 
 private:
   size_t OffsetAt(double x) const;
+  // The x of the text's first character in the field.
+  double TextOrigin(cairo_t* cr) const;
 
   Display* mDisplay;
   Window mWindow = 0;
