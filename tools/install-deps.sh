@@ -17,4 +17,4 @@ $SUDO apt-get install -y --no-install-recommends \
 # The editor's window on X11 (Cairo's Xlib surface, XFixes for the pointer),
 # and its tests: an Xvfb of their own, driven with XTest.
 $SUDO apt-get install -y --no-install-recommends \
-  libx11-dev libxext-dev libxfixes-dev libxtst-dev xvfb
+  libx11-dev libxext-dev libxfixes-dev libxtst-dev xvfb xauth
