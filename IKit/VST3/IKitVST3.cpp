@@ -876,6 +876,12 @@ void IKitVST3::syncHostParameters()
     DirtyParametersFromUI();
 }
 
+void IKitVST3::InformHostOfPresetChange()
+{
+  if (hasComponentHandler() && onMainThread() && NPresets() > 0)
+    notifyProgramListChange(static_cast<int32_t>(IKitVST3PresetParameter::kID), GetCurrentPresetIdx());
+}
+
 void IKitVST3::InformHostOfParameterDetailsChange()
 {
   if (hasComponentHandler() && onMainThread())

@@ -88,7 +88,7 @@ public:
   void EndInformHostOfParamChange(int paramIdx) override;
   void SendParameterValueFromUI(int paramIdx, double normalizedValue) override;
   void DirtyParametersFromUI() override;
-  void InformHostOfPresetChange() override {}
+  void InformHostOfPresetChange() override;
   void InformHostOfParameterDetailsChange();
   void SetLatency(int latency) override;
   // Main thread: asks the host's frame to resize the open view when the size

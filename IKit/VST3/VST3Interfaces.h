@@ -106,6 +106,20 @@ struct component_handler3_cpp : v3_funknown
   component_handler3 handler3;
 };
 
+// The component handler's unit face: the plug-in tells the host that a
+// program list, or the program chosen in it, changed.
+struct unit_handler
+{
+  v3_result(V3_API* notify_unit_selection)(void* self, int32_t unit_id);
+  v3_result(V3_API* notify_program_list_change)(void* self, int32_t list_id, int32_t program_index);
+};
+
+struct unit_handler_cpp : v3_funknown
+{
+  unit_handler unit;
+};
+
+static constexpr const v3_tuid unit_handler_iid = V3_ID(0x4B5147F8, 0x4654486B, 0x8DAB30BA, 0x163A3C56);
 static constexpr const v3_tuid info_listener_iid = V3_ID(0x0F194781, 0x8D984ADA, 0xBBA0C1EF, 0xC011D8D0);
 static constexpr const v3_tuid component_handler3_iid = V3_ID(0x69F11617, 0xD26B400D, 0xA4B6B964, 0x7B6EBBAB);
 static constexpr const v3_tuid context_menu_target_iid = V3_ID(0x3CDF2E75, 0x85D34144, 0xBF86D36B, 0xD7C4894D);

@@ -968,4 +968,16 @@ ContextMenu SingleComponentEffect::createContextMenu(v3_plugin_view** view, cons
   abi::releaseHost(handler3);
   return ContextMenu(menu);
 }
+bool SingleComponentEffect::notifyProgramListChange(int32_t listId, int32_t programIndex)
+{
+  if (!componentHandler)
+    return false;
+  void* found = nullptr;
+  if (abi::queryHost(componentHandler, abi::unit_handler_iid, &found) != kOk || !found)
+    return false;
+  auto** handler = static_cast<abi::unit_handler_cpp**>(found);
+  const bool done = (*handler)->unit.notify_program_list_change(handler, listId, programIndex) == kOk;
+  abi::releaseHost(handler);
+  return done;
+}
 } // namespace VST3

@@ -196,6 +196,9 @@ public:
   // A context menu for `paramId` (or for the view as a whole when null),
   // from a handler that offers context menus; an empty ContextMenu otherwise.
   ContextMenu createContextMenu(v3_plugin_view** view, const uint32_t* paramId);
+  // Main thread: tells the host that a program list (its names, or the
+  // program chosen) changed. False when the host does not listen.
+  bool notifyProgramListChange(int32_t listId, int32_t programIndex);
 
   // ---- The records behind the defaults ----
 

@@ -199,7 +199,7 @@ struct ContextMenu : HostObject<ContextMenu, VST3::abi::context_menu_cpp>
   }
 };
 
-// A component handler with all three interfaces (or only the first), which
+// A component handler with all its interfaces (or only the first), which
 // records every call as a line of text.
 struct ComponentHandler
 {
@@ -216,8 +216,10 @@ struct ComponentHandler
   Face first;
   Face second;
   Face third;
+  Face unit;
   bool offersGroups = true;
   bool offersMenus = true;
+  bool offersUnits = true;
   std::vector<std::string> calls;
   ContextMenu menu;
   v3_plugin_view** menuView = nullptr;
@@ -233,7 +235,7 @@ struct ComponentHandler
 
   ComponentHandler()
   {
-    first.owner = second.owner = third.owner = this;
+    first.owner = second.owner = third.owner = unit.owner = this;
     static constexpr VST3::abi::component_handler_cpp kFirst = [] {
       VST3::abi::component_handler_cpp v{};
       fillUnknown(v);
@@ -275,9 +277,21 @@ struct ComponentHandler
       };
       return v;
     }();
+    static constexpr VST3::abi::unit_handler_cpp kUnit = [] {
+      VST3::abi::unit_handler_cpp v{};
+      fillUnknown(v);
+      v.unit.notify_unit_selection = [](void* self, int32_t id) -> v3_result {
+        return owner(self).record("unit " + std::to_string(id));
+      };
+      v.unit.notify_program_list_change = [](void* self, int32_t list, int32_t program) -> v3_result {
+        return owner(self).record("program list " + std::to_string(list) + " " + std::to_string(program));
+      };
+      return v;
+    }();
     first.table = &kFirst;
     second.table = &kSecond;
     third.table = &kThird;
+    unit.table = &kUnit;
   }
   ComponentHandler(const ComponentHandler&) = delete;
 
@@ -292,6 +306,8 @@ struct ComponentHandler
       found = &h.second;
     else if (h.offersMenus && std::memcmp(iid, VST3::abi::component_handler3_iid, 16) == 0)
       found = &h.third;
+    else if (h.offersUnits && std::memcmp(iid, VST3::abi::unit_handler_iid, 16) == 0)
+      found = &h.unit;
     *obj = found;
     if (!found)
       return V3_NO_INTERFACE;
@@ -305,7 +321,7 @@ struct ComponentHandler
     return V3_OK;
   }
 
-  int totalRefs() const { return first.refs + second.refs + third.refs; }
+  int totalRefs() const { return first.refs + second.refs + third.refs + unit.refs; }
   v3_component_handler** get() { return reinterpret_cast<v3_component_handler**>(&first); }
 };
 // The events of one process call.
