@@ -166,7 +166,8 @@ public:
 
 protected:
   // Audio thread: the queued MIDI messages that fall into this control period.
-  void handleMidiEvents();
+  // True when it handled any.
+  bool handleMidiEvents();
 
 private:
   // Builds the panel in a fresh graphics context.

@@ -16,8 +16,9 @@ template <int Kind>
 using Filter = std::integral_constant<int, Kind>;
 }
 
-void Kelva::handleMidiEvents()
+bool Kelva::handleMidiEvents()
 {
+  bool handled = false;
   while (!midiQueue.Empty())
   {
     const IMidiMsg& msg = midiQueue.Peek();
@@ -50,16 +51,18 @@ void Kelva::handleMidiEvents()
         break;
     }
     midiQueue.Remove();
+    handled = true;
   }
   midiQueue.Flush(ctrlPeriod);
+  return handled;
 }
 
 void Kelva::controlTick()
 {
-  // A message that takes effect in this period, or a change that reached the
+  // A message that took effect in this period, or a change that reached the
   // engine since the last tick, may start a sound: the tick runs in full.
-  const bool woken = engineChanged || (!midiQueue.Empty() && midiQueue.Peek().mOffset <= ctrlPeriod);
-  handleMidiEvents();
+  const bool handled = handleMidiEvents();
+  const bool woken = handled || engineChanged;
   mg.update();
   lfoPositiveForEditor.store(mg.out1 > 0, std::memory_order_relaxed);
   noise = noiseFilter.process(12 * oscBank.getNoise());

@@ -37,26 +37,6 @@ constexpr int16_t kSpaceKey = 7;
 constexpr int16_t kFirstAsciiKey = 128;
 constexpr int kAsciiOffset = 80;
 
-// `c` as UTF-8 into `out` (at least 4 bytes, zero-terminated); the length.
-int EncodeUTF8(char32_t c, char* out)
-{
-  int n = 0;
-  if (c < 0x80)
-    out[n++] = static_cast<char>(c);
-  else if (c < 0x800)
-  {
-    out[n++] = static_cast<char>(0xC0 | (c >> 6));
-    out[n++] = static_cast<char>(0x80 | (c & 0x3F));
-  }
-  else
-  {
-    out[n++] = static_cast<char>(0xE0 | (c >> 12));
-    out[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out[n++] = static_cast<char>(0x80 | (c & 0x3F));
-  }
-  out[n] = '\0';
-  return n;
-}
 } // namespace
 
 IKitVST3View::IKitVST3View(IKitVST3& owner) : mOwner(owner)
@@ -66,16 +46,17 @@ IKitVST3View::IKitVST3View(IKitVST3& owner) : mOwner(owner)
 
 IKitVST3View::~IKitVST3View()
 {
+  mDeferredClose.reset();
   // A host that releases the view without removing it first.
   if (mOwner.GetHostView() == this)
   {
-    mDeferredClose.reset();
     IGraphics* ui = mOwner.GetUI();
-    if (!ui || !ui->GetPlatform().InModalLoop())
+    if (ui && ui->GetPlatform().InModalLoop())
+      ui->GetPlatform().EndModalLoop();
+    else
       mOwner.CloseWindow();
     mOwner.SetHostView(nullptr);
   }
-  mDeferredClose.reset();
   mOwner.SetFrameRunLoop(nullptr);
   mFrameRunLoop.reset();
   mOwner.release();
@@ -93,12 +74,9 @@ IKeyPress IKitVST3View::TranslateKey(char16_t key, int16_t keyCode, int16_t modi
   }
 
   IKeyPress press;
-  if (c != 0)
-  {
-    char text[5] = {};
-    if (EncodeUTF8(c, text) == 1)
-      std::memcpy(press.utf8, text, 2);
-  }
+  // Text only for a character that is one byte of UTF-8.
+  if (c != 0 && c < 0x80)
+    press.utf8[0] = static_cast<char>(c);
 
   if (keyCode == 0 || keyCode == kEqualsKey)
   {
@@ -159,17 +137,18 @@ void IKitVST3View::closeEditor()
         if (open && open->GetPlatform().InModalLoop())
           return;
         if (!isAttached())
-        {
-          mOwner.CloseWindow();
-          if (mOwner.GetHostView() == this)
-            mOwner.SetHostView(nullptr);
-        }
+          closeNow();
         mDeferredClose.reset();
       });
     }
     return;
   }
   mDeferredClose.reset();
+  closeNow();
+}
+
+void IKitVST3View::closeNow()
+{
   mOwner.CloseWindow();
   if (mOwner.GetHostView() == this)
     mOwner.SetHostView(nullptr);

@@ -44,7 +44,6 @@ public:
   int32_t findParameter(int32_t x, int32_t y, uint32_t& id) override;
 
   // The run loop of the host's frame, or null.
-  VST3::RunLoop* GetFrameRunLoop() const { return mFrameRunLoop.get(); }
 
   // A key as the host passes it (its character, its virtual key and the
   // modifier bits) in the editor's terms.
@@ -54,6 +53,8 @@ private:
   // Closes the editor; while the editor's platform holds the main thread in
   // a modal loop, ends that loop and closes on the run loop right after.
   void closeEditor();
+  // Closes the editor's window at once and lets go of the host view.
+  void closeNow();
 
   IKitVST3& mOwner;
   std::unique_ptr<VST3::RunLoop> mFrameRunLoop;

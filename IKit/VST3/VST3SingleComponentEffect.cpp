@@ -956,26 +956,29 @@ int32_t SingleComponentEffect::finishGroupEdit()
       ->handler2.finish_group_edit(componentHandler2);
 }
 
+void* SingleComponentEffect::queryComponentHandler(const uint8_t* iid)
+{
+  void* found = nullptr;
+  if (!componentHandler || abi::queryHost(componentHandler, iid, &found) != kOk)
+    return nullptr;
+  return found;
+}
+
 ContextMenu SingleComponentEffect::createContextMenu(v3_plugin_view** view, const uint32_t* paramId)
 {
-  if (!componentHandler)
+  auto** handler3 = static_cast<abi::component_handler3_cpp**>(queryComponentHandler(abi::component_handler3_iid));
+  if (!handler3)
     return ContextMenu();
-  void* found = nullptr;
-  if (abi::queryHost(componentHandler, abi::component_handler3_iid, &found) != kOk || !found)
-    return ContextMenu();
-  auto** handler3 = static_cast<abi::component_handler3_cpp**>(found);
   abi::context_menu** menu = (*handler3)->handler3.create_context_menu(handler3, view, paramId);
   abi::releaseHost(handler3);
   return ContextMenu(menu);
 }
+
 bool SingleComponentEffect::notifyProgramListChange(int32_t listId, int32_t programIndex)
 {
-  if (!componentHandler)
+  auto** handler = static_cast<abi::unit_handler_cpp**>(queryComponentHandler(abi::unit_handler_iid));
+  if (!handler)
     return false;
-  void* found = nullptr;
-  if (abi::queryHost(componentHandler, abi::unit_handler_iid, &found) != kOk || !found)
-    return false;
-  auto** handler = static_cast<abi::unit_handler_cpp**>(found);
   const bool done = (*handler)->unit.notify_program_list_change(handler, listId, programIndex) == kOk;
   abi::releaseHost(handler);
   return done;

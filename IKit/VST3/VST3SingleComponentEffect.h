@@ -218,6 +218,9 @@ protected:
 
 private:
   void releaseHostObjects();
+  // Another interface of the host's component handler, referenced for the
+  // caller to release; null without a handler or when it lacks the interface.
+  void* queryComponentHandler(const uint8_t* iid);
 
   InterfaceFace<SingleComponentEffect> componentFace;
   InterfaceFace<SingleComponentEffect> processorFace;

@@ -172,7 +172,6 @@ void* IGraphicsX11::OpenWindow(void* parent)
   x11::LoadUIFont(mGraphics.GetBundleResourcesPath());
   mWindowGone = false;
   mNeedsFullRedraw = true;
-  mDrawnFrames = 0;
 
   int eventBase = 0;
   int errorBase = 0;
@@ -184,17 +183,16 @@ void* IGraphicsX11::OpenWindow(void* parent)
   XDefineCursor(mDisplay, mWindow, mCursors[mCursor] = XCreateFontCursor(mDisplay, FontCursorOf(mCursor)));
   XFlush(mDisplay);
 
-  if (IGEditorDelegate* delegate = mGraphics.GetDelegate())
-    mRunLoop = delegate->GetRunLoop();
-  if (mRunLoop)
+  IGEditorDelegate* delegate = mGraphics.GetDelegate();
+  if (IKitRunLoop* loop = delegate ? delegate->GetRunLoop() : nullptr)
   {
-    mEventWatch = mRunLoop->WatchFD(ConnectionNumber(mDisplay), [this] {
+    mEventWatch = loop->WatchFD(ConnectionNumber(mDisplay), [this] {
       x11::ErrorScope scope;
       if (mModal.empty())
         DrainEvents();
     });
     const int fps = std::clamp(mGraphics.FPS(), 1, 240);
-    mFrameTimer = mRunLoop->AddTimer(1000 / fps, [this] { OnFrameTimer(); });
+    mFrameTimer = loop->AddTimer(1000 / fps, [this] { OnFrameTimer(); });
   }
   return reinterpret_cast<void*>(static_cast<uintptr_t>(mWindow));
 }
@@ -208,7 +206,6 @@ void IGraphicsX11::CloseWindow()
   mField.reset();
   mFrameTimer.reset();
   mEventWatch.reset();
-  mRunLoop = nullptr;
   if (mCursorHidden && mHasXFixes && !mWindowGone)
     XFixesShowCursor(mDisplay, mWindow);
   mCursorHidden = false;
@@ -512,7 +509,6 @@ void IGraphicsX11::Redraw()
   if (drawn.empty())
     return;
   CopyToWindow(drawn);
-  ++mDrawnFrames;
 }
 
 void IGraphicsX11::CopyToWindow(const IRECTList& pixels)
@@ -548,10 +544,13 @@ void IGraphicsX11::RunModal(x11::ModalClient& client, const std::function<int()>
       break;
     // The host's loop is held up: its timers that are ours (the redraw, the
     // UI timer) run from here.
+    // The loop is asked for each time: a frame that goes away while the
+    // prompt is up takes its loop with it.
     int wait = kModalWakeMs;
-    if (mRunLoop)
+    IGEditorDelegate* delegate = mGraphics.GetDelegate();
+    if (IKitRunLoop* loop = delegate ? delegate->GetRunLoop() : nullptr)
     {
-      const int next = mRunLoop->RunDueTimers();
+      const int next = loop->RunDueTimers();
       if (next >= 0)
         wait = std::min(wait, next);
     }
@@ -560,7 +559,7 @@ void IGraphicsX11::RunModal(x11::ModalClient& client, const std::function<int()>
       Redraw();
       wait = frameMs;
     }
-    if (client.Done() || XPending(mDisplay) > 0)
+    if (client.Done() || !mDisplay || XPending(mDisplay) > 0)
       continue;
     pollfd fds[2] = {{ConnectionNumber(mDisplay), POLLIN, 0}, {fd ? fd() : -1, POLLIN, 0}};
     poll(fds, fds[1].fd >= 0 ? 2 : 1, wait);

@@ -72,11 +72,6 @@ public:
   bool InModalLoop() const override { return !mModal.empty(); }
   void EndModalLoop() override;
 
-  // The editor's window (an X11 window ID); 0 while closed.
-  unsigned long GetWindowID() const { return mWindow; }
-  // Frames that drew anything, since the window opened.
-  int DrawnFrames() const { return mDrawnFrames; }
-
 private:
   // Xlib's window, cursor, time and key-symbol IDs.
   using XID = unsigned long;
@@ -118,9 +113,7 @@ private:
   bool mWindowGone = false;
   // The surface holds nothing yet (just opened or resized).
   bool mNeedsFullRedraw = true;
-  int mDrawnFrames = 0;
 
-  IKitRunLoop* mRunLoop = nullptr;
   std::unique_ptr<IKitRunLoop::Handle> mEventWatch;
   std::unique_ptr<IKitRunLoop::Handle> mFrameTimer;
 
